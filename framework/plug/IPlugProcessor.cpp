@@ -1,0 +1,26 @@
+#include "plug/IPlugProcessor.h"
+
+#include <algorithm>
+
+namespace iplug {
+
+IPlugProcessor::IPlugProcessor(const PlugConfiguration& config)
+  : mIoLayouts(ParseIoLayouts(config.ioLayouts))
+  , mLatency(config.latencySamples)
+  , mTakesMidi(config.takesMidi != 0)
+  , mSendsMidi(config.sendsMidi != 0)
+{
+}
+
+IPlugProcessor::~IPlugProcessor() = default;
+
+void IPlugProcessor::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
+{
+  if (nFrames <= 0)
+    return;
+  for (int c = 0; c < 2; ++c)
+    if (inputs[c] != outputs[c])
+      std::copy(inputs[c], inputs[c] + nFrames, outputs[c]);
+}
+
+} // namespace iplug

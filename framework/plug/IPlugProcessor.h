@@ -1,0 +1,50 @@
+#pragma once
+// The processing side of a plug-in: sample rate, block size, channel configurations
+// and the per-block hook.
+
+#include "plug/IoLayouts.h"
+#include "plug/PlugConfiguration.h"
+
+#include <atomic>
+
+namespace iplug {
+
+using sample = double;
+
+class IPlugProcessor
+{
+public:
+  static constexpr double kDefaultSampleRate = 44100.0;
+
+  explicit IPlugProcessor(const PlugConfiguration& config);
+  virtual ~IPlugProcessor();
+
+  // One block: two arrays of channel pointers and the frame count. The default copies
+  // each input channel to its output.
+  virtual void ProcessAudio(sample** inputs, sample** outputs, int nFrames);
+  // Runs whenever processing is (re)configured, after the sample rate is stored.
+  virtual void OnResetProcessing() {}
+
+  double CurrentSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
+  int CurrentBlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }
+  int GetLatency() const { return mLatency; }
+  bool TakesMidi() const { return mTakesMidi; }
+  bool SendsMidi() const { return mSendsMidi; }
+  const IoLayoutInfo& GetIoLayouts() const { return mIoLayouts; }
+  // The widest channel count of any configuration, per direction.
+  int MaxNChannels(ERoute dir) const { return dir == kInput ? mIoLayouts.maxNInChans : mIoLayouts.maxNOutChans; }
+
+protected:
+  void SetSampleRate(double rate) { mSampleRate.store(rate, std::memory_order_relaxed); }
+  void SetBlockSize(int frames) { mBlockSize.store(frames, std::memory_order_relaxed); }
+
+private:
+  IoLayoutInfo mIoLayouts;
+  int mLatency;
+  bool mTakesMidi;
+  bool mSendsMidi;
+  std::atomic<double> mSampleRate{kDefaultSampleRate};
+  std::atomic<int> mBlockSize{0};
+};
+
+} // namespace iplug

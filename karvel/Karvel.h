@@ -1,0 +1,94 @@
+#pragma once
+// Karvel: a frequency-split noise gate. Each channel is split by a high-pass at the
+// "Filter" frequency; the band above it is removed while the mid level lies below the
+// "Gate" threshold and passes progressively as the level rises above it.
+
+#include "KarvelDynamics.h"
+#include "plug/IPlugFormatBase.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+// State-variable filter (damping 2) run as a high-pass.
+struct splitFilter
+{
+  double coefA1;
+  double coefA2;
+  double coefA3;
+  double mixM0;
+  double mixM1;
+  double mixM2;
+  double shelfGain;
+  double shelfGainRoot;
+  double integ1;
+  double integ2;
+  double lastV1;
+  double lastV2;
+  double lastV3;
+};
+
+enum EKarvelParam
+{
+  kGate = 0,
+  kHold,
+  kFilter,
+  kMix,
+  kBypass,
+  kNumParams
+};
+
+class Karvel final : public iplug::PluginBase
+{
+public:
+  explicit Karvel(const iplug::InstanceInfo* creationInfo);
+  ~Karvel() override;
+
+  void OnParamUpdate(int paramIdx) override;
+  bool WriteState(iplug::IByteChunk& chunk) const override;
+  int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
+  void ProcessAudio(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
+  void OnResetProcessing() override;
+
+  // Working values, derived from the parameters by OnParamUpdate and read by the
+  // processing; written and read on different threads.
+  std::atomic<double> negThresholdDb;
+  std::atomic<double> releaseMs;
+  std::atomic<double> splitHz;
+  std::atomic<double> mixFraction;
+  std::atomic<int32_t> bypassSwitch;
+
+  compressor dynamicsUnit;
+  double lastGainReductionDb = 0.0;
+  splitFilter splitLeft;
+  splitFilter splitRight;
+  double wetLeft = 0.0;
+  double wetRight = 0.0;
+  double denormOffset;
+  double dcPrevOutLeft;
+  double dcPrevOutRight;
+  double dcPrevInLeft;
+  double dcPrevInRight;
+
+private:
+  // The last gain computed at the steady settings, kept across blocks: an envelope
+  // that holds still reuses it instead of computing the same logarithm and
+  // exponential again.
+  double mGainMemoEnvelope = std::numeric_limits<double>::quiet_NaN();
+  double mGainMemoThreshold = 0.0;
+  double mGainMemoReduction = 0.0;
+  double mGainMemoGain = 1.0;
+};
+
+// The editor's graphics context (394 x 558, 60 fps, scale 1) for a plug-in object.
+struct EditorGraphicsCallback
+{
+  Karvel* plug;
+  iplug::IGraphics* operator()() const;
+};
+
+// Lays out the editor's controls on a freshly opened graphics context.
+struct EditorLayoutCallback
+{
+  void operator()(iplug::IGraphics* graphics) const;
+};
