@@ -1,0 +1,121 @@
+// The VST3 binding of Karvel: the factory and class information that identify the
+// plug-in to VST3 hosts, the exported factory entry and the creation of instances.
+
+#include "Karvel.h"
+#include "vst3/CPluginFactory.h"
+#include "vst3/Vst3ModuleEntry.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+using iplug::vst3::ClassInfoRecord;
+using iplug::vst3::CPluginFactory;
+using iplug::vst3::FactoryInfoRecord;
+
+namespace {
+
+// The maker, as the factory reports it.
+const FactoryInfoRecord vst3FactoryInfo = {
+  "Brindlewerk",
+  "https://www.brindlewerk.example/karvel",
+  "support@brindlewerk.example",
+  16, // class texts are Unicode
+};
+
+// Fixed bytes, then the maker code and the plug-in code, each first character first.
+constexpr int32_t kMakerCode = iplug::FourCC("Kwen");
+constexpr int32_t kPlugCode = iplug::FourCC("KRV1");
+const uint8_t classId[16] = {
+  0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
+  uint8_t(uint32_t(kMakerCode) >> 24), uint8_t(uint32_t(kMakerCode) >> 16),
+  uint8_t(uint32_t(kMakerCode) >> 8),  uint8_t(uint32_t(kMakerCode)),
+  uint8_t(uint32_t(kPlugCode) >> 24),  uint8_t(uint32_t(kPlugCode) >> 16),
+  uint8_t(uint32_t(kPlugCode) >> 8),   uint8_t(uint32_t(kPlugCode)),
+};
+
+// The one lock of the module around the construction of an instance: a critical
+// section on Windows, created on first use and deleted when the module goes.
+class CreateLock
+{
+public:
+#if defined(_WIN32)
+  CreateLock() { InitializeCriticalSection(&mSection); }
+  ~CreateLock() { DeleteCriticalSection(&mSection); }
+  void lock() { EnterCriticalSection(&mSection); }
+  void unlock() { LeaveCriticalSection(&mSection); }
+
+private:
+  CRITICAL_SECTION mSection;
+#else
+  void lock() { mMutex.lock(); }
+  void unlock() { mMutex.unlock(); }
+
+private:
+  std::mutex mMutex;
+#endif
+};
+
+} // namespace
+
+// Fills the class information of the one class from its identifier.
+ClassInfoRecord InitVst3ClassInfo(const uint8_t (&cid)[16])
+{
+  ClassInfoRecord info;
+  std::memset(&info, 0, sizeof info);
+  std::memcpy(info.class_id, cid, sizeof info.class_id);
+  info.cardinality = 0x7fffffff;
+  iplug::vst3::CopyToField(info.category, sizeof info.category, "Audio Module Class");
+  iplug::vst3::CopyToField(info.name, sizeof info.name, "Karvel");
+  info.class_flags = 2; // simple mode supported; not distributable
+  iplug::vst3::CopyToField(info.sub_categories, sizeof info.sub_categories, "Fx|Dynamics");
+  iplug::vst3::CopyToField(info.vendor, sizeof info.vendor, "");
+  iplug::vst3::CopyToField(info.version, sizeof info.version, "1.0.0");
+  iplug::vst3::CopyToField(info.sdk_version, sizeof info.sdk_version, "VST 3.7.6");
+  return info;
+}
+
+// Builds one Karvel under the module's create lock and hands out its audio-processor
+// part with the object's one reference. Null when construction fails.
+v3_funknown** CreateVst3Instance(void* context)
+{
+  (void)context;
+  static CreateLock createLock;
+  Karvel* plug = nullptr;
+  try
+  {
+    std::lock_guard<CreateLock> guard(createLock);
+    plug = new Karvel(nullptr);
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+  return static_cast<v3_funknown**>(plug->GetAudioProcessorPart());
+}
+
+IPLUG_VST3_EXPORT v3_plugin_factory** GetPluginFactory()
+{
+  using namespace iplug::vst3;
+  try
+  {
+    // Serialises the first call against others and against the last release.
+    std::lock_guard<std::mutex> guard(FactorySingletonLock());
+    if (factorySingleton && factorySingleton->addRefIfLive())
+      return factorySingleton->GetFactoryPart();
+
+    auto* factory = new CPluginFactory(vst3FactoryInfo);
+    factorySingleton = factory;
+    static const ClassInfoRecord vst3ClassInfo = InitVst3ClassInfo(classId);
+    factory->registerClass(vst3ClassInfo, CreateVst3Instance, nullptr);
+    return factory->GetFactoryPart();
+  }
+  catch (...)
+  {
+    return nullptr;
+  }
+}
