@@ -1,5 +1,6 @@
 #include "Karvel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -234,85 +235,116 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   double dcOutL = dcPrevOutLeft, dcInL = dcPrevInLeft;
   double dcOutR = dcPrevOutRight, dcInR = dcPrevInRight;
 
-  auto runSample = [&](int n, const DetectorSettings& s, bool memoValid) {
-    offset = -offset;
-    const double L = inL[n] + offset;
-    const double R = inR[n] + offset;
-    inL[n] = L;
-    inR[n] = R;
+  double* const envelopes = mScratch.envelope;
+  double* const gains = mScratch.gain;
+  double* const highL = mScratch.highLeft;
+  double* const highR = mScratch.highRight;
 
-    const double x = std::fabs((L + R) * 0.5);
-    if (x > envelope)
+  // The samples are taken in chunks, each in three passes: the detector and the split
+  // filters (no dependence on the gain), then the gains (logarithm and exponential,
+  // independent from sample to sample), then mix, on/off choice and DC blocker. Every
+  // sample sees exactly the arithmetic of the per-sample order; only independent work
+  // moves between samples.
+  for (int start = 0; start < nFrames; start += kScratchFrames)
+  {
+    const int count = std::min(kScratchFrames, nFrames - start);
+    sample* const cl = inL + start;
+    sample* const cr = inR + start;
+    const double chunkOffset = offset;
+
+    // Pass 1: offset into the inputs, envelope with hold, high bands.
+    for (int n = 0; n < count; ++n)
     {
-      envelope = (envelope - x) * s.attackCoef + x;
-      holdCount = 0;
-    }
-    else if (holdCount < s.holdSamples)
-    {
-      ++holdCount;
-    }
-    else
-    {
-      envelope = (envelope - x) * s.releaseCoef + x;
+      const DetectorSettings& s = (start == 0 && n == 0) ? first : steady;
+      offset = -offset;
+      const double L = cl[n] + offset;
+      const double R = cr[n] + offset;
+      cl[n] = L;
+      cr[n] = R;
+
+      const double x = std::fabs((L + R) * 0.5);
+      const double rise = (envelope - x) * s.attackCoef + x;
+      const double fall = (envelope - x) * s.releaseCoef + x;
+      const bool up = x > envelope;
+      const bool holding = holdCount < s.holdSamples;
+      envelope = up ? rise : (holding ? envelope : fall);
+      holdCount = up ? 0 : (holding ? holdCount + 1 : holdCount);
+      envelopes[n] = envelope;
+
+      highL[n] = RunHighPass(fl, L);
+      highR[n] = RunHighPass(fr, R);
     }
 
-    double gain;
-    if (envelope <= s.quietBound)
+    // Pass 2: gains. An envelope at or below the quiet bound needs no reduction; one
+    // equal to the last computed envelope reuses its gain.
+    for (int n = 0; n < count; ++n)
     {
-      reduction = 0.0;
-      gain = 1.0;
-    }
-    else if (memoValid && envelope == memo.envelope)
-    {
-      reduction = memo.reductionDb;
-      gain = memo.gain;
-    }
-    else
-    {
-      const double level = std::log(std::fabs(envelope)) * compressor::kDbPerNeper;
-      reduction = HardKneeReduction(s.thresholdDb, level, s.slope);
-      gain = std::exp(reduction * compressor::kNeperPerDb);
-      if (memoValid)
+      const bool isFirst = start == 0 && n == 0;
+      const DetectorSettings& s = isFirst ? first : steady;
+      const double e = envelopes[n];
+      if (e <= s.quietBound)
       {
-        memo.envelope = envelope;
-        memo.reductionDb = reduction;
-        memo.gain = gain;
+        reduction = 0.0;
+        gains[n] = 1.0;
+      }
+      else if (!isFirst && e == memo.envelope)
+      {
+        reduction = memo.reductionDb;
+        gains[n] = memo.gain;
+      }
+      else
+      {
+        const double level = std::log(std::fabs(e)) * compressor::kDbPerNeper;
+        reduction = HardKneeReduction(s.thresholdDb, level, s.slope);
+        gains[n] = std::exp(reduction * compressor::kNeperPerDb);
+        if (!isFirst)
+        {
+          memo.envelope = e;
+          memo.reductionDb = reduction;
+          memo.gain = gains[n];
+        }
       }
     }
 
-    wetL = (L - RunHighPass(fl, L) * gain) * mix + L * dry;
-    wetR = (R - RunHighPass(fr, R) * gain) * mix + R * dry;
-
-    double oL, oR;
-    if (bypass == 1)
+    // Pass 3: wet samples, on/off choice, DC blocker.
+    sample* const ol = outL + start;
+    sample* const orr = outR + start;
+    double o = chunkOffset;
+    for (int n = 0; n < count; ++n)
     {
-      oL = wetL - offset;
-      oR = wetR - offset;
-    }
-    else if (bypass == 0)
-    {
-      oL = L;
-      oR = R;
-    }
-    else
-    {
-      oL = outL[n];
-      oR = outR[n];
-    }
+      o = -o;
+      const double L = cl[n];
+      const double R = cr[n];
+      wetL = (L - highL[n] * gains[n]) * mix + L * dry;
+      wetR = (R - highR[n] * gains[n]) * mix + R * dry;
 
-    const double yL = (dcOutL * 0.999 + oL) - dcInL;
-    dcOutL = yL;
-    dcInL = oL;
-    outL[n] = yL;
-    const double yR = (dcOutR * 0.999 + oR) - dcInR;
-    dcOutR = yR;
-    dcInR = oR;
-    outR[n] = yR;
-  };
+      double oL, oR;
+      if (bypass == 1)
+      {
+        oL = wetL - o;
+        oR = wetR - o;
+      }
+      else if (bypass == 0)
+      {
+        oL = L;
+        oR = R;
+      }
+      else
+      {
+        oL = ol[n];
+        oR = orr[n];
+      }
 
-  runSample(0, first, false);
-  for (int n = 1; n < nFrames; ++n)
-    runSample(n, steady, true);
+      const double yL = (dcOutL * 0.999 + oL) - dcInL;
+      dcOutL = yL;
+      dcInL = oL;
+      ol[n] = yL;
+      const double yR = (dcOutR * 0.999 + oR) - dcInR;
+      dcOutR = yR;
+      dcInR = oR;
+      orr[n] = yR;
+    }
+  }
 
   d.envelope = envelope;
   d.holdCount = holdCount;

@@ -71,6 +71,16 @@ public:
   double dcPrevInRight;
 
 private:
+  // Per-chunk scratch of the processing; blocks are processed in chunks of this size.
+  static constexpr int kScratchFrames = 128;
+  struct Scratch
+  {
+    double envelope[kScratchFrames];
+    double gain[kScratchFrames];
+    double highLeft[kScratchFrames];
+    double highRight[kScratchFrames];
+  } mScratch;
+
   // The last gain computed at the steady settings, kept across blocks: an envelope
   // that holds still reuses it instead of computing the same logarithm and
   // exponential again.
