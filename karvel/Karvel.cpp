@@ -64,13 +64,50 @@ void SetSplitCoefficients(splitFilter& f, double hz, double rate)
   f.shelfGainRoot = 1.0;
 }
 
-// One sample through the filter; returns the high band. The output weights are those
-// SetSplitCoefficients installs (1, -2, -1).
-inline double RunHighPass(splitFilter& f, double s)
+// Both channels' split filters in vector registers, lane 0 left, lane 1 right.
+using v2d = StereoSample;
+
+struct StereoSplit
 {
-  const double node3 = s - f.integ2;
-  const double node1 = f.coefA1 * f.integ1 + f.coefA2 * node3;
-  const double node2 = (f.coefA2 * f.integ1 + f.integ2) + f.coefA3 * node3;
+  v2d coefA1, coefA2, coefA3;
+  v2d integ1, integ2;
+  v2d lastV1, lastV2, lastV3;
+};
+
+inline StereoSplit LoadStereoSplit(const splitFilter& l, const splitFilter& r)
+{
+  StereoSplit s;
+  s.coefA1 = v2d{l.coefA1, r.coefA1};
+  s.coefA2 = v2d{l.coefA2, r.coefA2};
+  s.coefA3 = v2d{l.coefA3, r.coefA3};
+  s.integ1 = v2d{l.integ1, r.integ1};
+  s.integ2 = v2d{l.integ2, r.integ2};
+  s.lastV1 = v2d{l.lastV1, r.lastV1};
+  s.lastV2 = v2d{l.lastV2, r.lastV2};
+  s.lastV3 = v2d{l.lastV3, r.lastV3};
+  return s;
+}
+
+inline void StoreStereoSplit(const StereoSplit& s, splitFilter& l, splitFilter& r)
+{
+  l.integ1 = s.integ1[0];
+  r.integ1 = s.integ1[1];
+  l.integ2 = s.integ2[0];
+  r.integ2 = s.integ2[1];
+  l.lastV1 = s.lastV1[0];
+  r.lastV1 = s.lastV1[1];
+  l.lastV2 = s.lastV2[0];
+  r.lastV2 = s.lastV2[1];
+  l.lastV3 = s.lastV3[0];
+  r.lastV3 = s.lastV3[1];
+}
+
+// RunHighPass on both channels at once.
+inline v2d HighPass(StereoSplit& f, v2d s)
+{
+  const v2d node3 = s - f.integ2;
+  const v2d node1 = f.coefA1 * f.integ1 + f.coefA2 * node3;
+  const v2d node2 = (f.coefA2 * f.integ1 + f.integ2) + f.coefA3 * node3;
   f.lastV1 = node1;
   f.lastV2 = node2;
   f.lastV3 = node3;
@@ -92,14 +129,123 @@ struct DetectorSettings
   double quietBound;
 };
 
-// Gain reductions already computed for one envelope at the steady settings.
-struct GainMemo
+struct DetectorStep
 {
-  double envelope = std::numeric_limits<double>::quiet_NaN();
-  double thresholdDb = 0.0;
-  double reductionDb = 0.0;
-  double gain = 1.0;
+  double envelope;
+  int32_t holdCount;
 };
+
+// One envelope update: a rise follows at the attack rate and restarts the hold;
+// otherwise the envelope stands still while the hold lasts, then follows at the
+// release rate. Both candidates are computed so that no branch is needed.
+inline DetectorStep Detect(double envelope, int32_t holdCount, double x, const DetectorSettings& s)
+{
+  const double rise = (envelope - x) * s.attackCoef + x;
+  const double fall = (envelope - x) * s.releaseCoef + x;
+  const bool up = x > envelope;
+  const bool holding = holdCount < s.holdSamples;
+  return {up ? rise : (holding ? envelope : fall), up ? 0 : (holding ? holdCount + 1 : holdCount)};
+}
+
+struct Buffers
+{
+  sample* inL;
+  sample* inR;
+  sample* outL;
+  sample* outR;
+};
+
+// What the first pass carries from sample to sample.
+struct InputState
+{
+  double offset; // the offset of the last sample taken in
+  double envelope;
+  int32_t holdCount;
+  StereoSplit split;
+};
+
+// What the third pass carries from sample to sample.
+struct OutputState
+{
+  double offset; // the offset of the last sample emitted
+  v2d wet;
+  v2d dcOut;
+  v2d dcIn;
+};
+
+// Pass 1 for sample i (index n of its chunk): anti-denormal offset into the inputs,
+// detector, high bands.
+inline void TakeIn(InputState& st, const Buffers& io, int i, const DetectorSettings& s, Karvel::Scratch& c, int n)
+{
+  st.offset = -st.offset;
+  const v2d lr = v2d{io.inL[i], io.inR[i]} + st.offset;
+  io.inL[i] = lr[0];
+  io.inR[i] = lr[1];
+  const DetectorStep step = Detect(st.envelope, st.holdCount, std::fabs((lr[0] + lr[1]) * 0.5), s);
+  st.envelope = step.envelope;
+  st.holdCount = step.holdCount;
+  c.envelope[n] = st.envelope;
+  c.high[n] = HighPass(st.split, lr);
+}
+
+// Pass 2 for one chunk: the gain of every sample from its envelope. An envelope at or
+// below the quiet bound needs no reduction; one equal to the last computed envelope
+// reuses its result. Returns the reduction of the chunk's last sample.
+inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const DetectorSettings& first,
+                           const DetectorSettings& steady, Karvel::GainMemo& memo)
+{
+  double reduction = 0.0;
+  for (int n = 0; n < count; ++n)
+  {
+    const bool isFirst = blockStart && n == 0;
+    const DetectorSettings& s = isFirst ? first : steady;
+    const double e = c.envelope[n];
+    double gain;
+    if (e <= s.quietBound)
+    {
+      reduction = 0.0;
+      gain = 1.0;
+    }
+    else if (!isFirst && e == memo.envelope)
+    {
+      reduction = memo.reductionDb;
+      gain = memo.gain;
+    }
+    else
+    {
+      const double level = std::log(std::fabs(e)) * compressor::kDbPerNeper;
+      reduction = HardKneeReduction(s.thresholdDb, level, s.slope);
+      gain = std::exp(reduction * compressor::kNeperPerDb);
+      if (!isFirst)
+        memo = {e, s.thresholdDb, reduction, gain};
+    }
+    c.gain[n] = gain;
+  }
+  return reduction;
+}
+
+// Pass 3 for sample i (index n of its chunk): mix, on/off choice, DC blocker.
+inline void Emit(OutputState& st, const Buffers& io, int i, const Karvel::Scratch& c, int n, v2d mix, v2d dry,
+                 int32_t bypass)
+{
+  st.offset = -st.offset;
+  const v2d lr = {io.inL[i], io.inR[i]};
+  st.wet = (lr - c.high[n] * c.gain[n]) * mix + lr * dry;
+
+  v2d o;
+  if (bypass == 1)
+    o = st.wet - st.offset;
+  else if (bypass == 0)
+    o = lr;
+  else
+    o = v2d{io.outL[i], io.outR[i]};
+
+  const v2d y = (st.dcOut * 0.999 + o) - st.dcIn;
+  st.dcOut = y;
+  st.dcIn = o;
+  io.outL[i] = y[0];
+  io.outR[i] = y[1];
+}
 
 } // namespace
 
@@ -211,145 +357,73 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   first.slope = 1.0 - 1.0 / d.ratio;
   first.quietBound = -1.0;
 
-  GainMemo memo;
-  memo.envelope = mGainMemoEnvelope;
-  memo.thresholdDb = mGainMemoThreshold;
-  memo.reductionDb = mGainMemoReduction;
-  memo.gain = mGainMemoGain;
+  // A memo made at another threshold does not apply.
+  GainMemo memo = mGainMemo;
   if (!(memo.thresholdDb == threshold))
     memo.envelope = std::numeric_limits<double>::quiet_NaN();
 
-  // Locals keep the state in registers: the sample buffers could alias members.
-  sample* const inL = inputs[0];
-  sample* const inR = inputs[1];
-  sample* const outL = outputs[0];
-  sample* const outR = outputs[1];
-  splitFilter fl = splitLeft;
-  splitFilter fr = splitRight;
-  double offset = denormOffset;
-  double envelope = d.envelope;
-  int32_t holdCount = d.holdCount;
+  // The samples are taken in chunks, each in three passes: (1) the offset, the
+  // detector and the split filters, none of which depends on the gain; (2) the gains,
+  // whose logarithms and exponentials are independent from sample to sample; (3) mix,
+  // on/off choice and DC blocker. Pass 3 of one chunk runs interleaved with pass 1 of
+  // the next, so that the filters' and the DC blockers' recurrences overlap, and both
+  // channels share vector registers. Every sample sees exactly the arithmetic of the
+  // per-sample order (the same IEEE operations in the same order); only independent
+  // work moves between samples.
+  const Buffers io{inputs[0], inputs[1], outputs[0], outputs[1]};
+  InputState in{denormOffset, d.envelope, d.holdCount, LoadStereoSplit(splitLeft, splitRight)};
+  OutputState out{denormOffset, v2d{wetLeft, wetRight}, v2d{dcPrevOutLeft, dcPrevOutRight},
+                  v2d{dcPrevInLeft, dcPrevInRight}};
+  const v2d mixV = {mix, mix};
+  const v2d dryV = {dry, dry};
   double reduction = 0.0;
-  double wetL = wetLeft;
-  double wetR = wetRight;
-  double dcOutL = dcPrevOutLeft, dcInL = dcPrevInLeft;
-  double dcOutR = dcPrevOutRight, dcInR = dcPrevInRight;
 
-  double* const envelopes = mScratch.envelope;
-  double* const gains = mScratch.gain;
-  double* const highL = mScratch.highLeft;
-  double* const highR = mScratch.highRight;
-
-  // The samples are taken in chunks, each in three passes: the detector and the split
-  // filters (no dependence on the gain), then the gains (logarithm and exponential,
-  // independent from sample to sample), then mix, on/off choice and DC blocker. Every
-  // sample sees exactly the arithmetic of the per-sample order; only independent work
-  // moves between samples.
-  for (int start = 0; start < nFrames; start += kScratchFrames)
+  Scratch* prev = &mScratch[1];
+  int prevStart = 0;
+  int prevCount = 0;
+  for (int start = 0;; start += kScratchFrames)
   {
-    const int count = std::min(kScratchFrames, nFrames - start);
-    sample* const cl = inL + start;
-    sample* const cr = inR + start;
-    const double chunkOffset = offset;
-
-    // Pass 1: offset into the inputs, envelope with hold, high bands.
-    for (int n = 0; n < count; ++n)
+    const int count = start < nFrames ? std::min(kScratchFrames, nFrames - start) : 0;
+    Scratch* const cur = prev == &mScratch[0] ? &mScratch[1] : &mScratch[0];
+    const int both = std::min(count, prevCount);
+    int n = 0;
+    if (start == 0 && count > 0)
     {
-      const DetectorSettings& s = (start == 0 && n == 0) ? first : steady;
-      offset = -offset;
-      const double L = cl[n] + offset;
-      const double R = cr[n] + offset;
-      cl[n] = L;
-      cr[n] = R;
-
-      const double x = std::fabs((L + R) * 0.5);
-      const double rise = (envelope - x) * s.attackCoef + x;
-      const double fall = (envelope - x) * s.releaseCoef + x;
-      const bool up = x > envelope;
-      const bool holding = holdCount < s.holdSamples;
-      envelope = up ? rise : (holding ? envelope : fall);
-      holdCount = up ? 0 : (holding ? holdCount + 1 : holdCount);
-      envelopes[n] = envelope;
-
-      highL[n] = RunHighPass(fl, L);
-      highR[n] = RunHighPass(fr, R);
+      // the block's first sample runs with the settings it found
+      TakeIn(in, io, 0, first, *cur, 0);
+      n = 1;
     }
-
-    // Pass 2: gains. An envelope at or below the quiet bound needs no reduction; one
-    // equal to the last computed envelope reuses its gain.
-    for (int n = 0; n < count; ++n)
+    for (; n < count; ++n)
     {
-      const bool isFirst = start == 0 && n == 0;
-      const DetectorSettings& s = isFirst ? first : steady;
-      const double e = envelopes[n];
-      if (e <= s.quietBound)
-      {
-        reduction = 0.0;
-        gains[n] = 1.0;
-      }
-      else if (!isFirst && e == memo.envelope)
-      {
-        reduction = memo.reductionDb;
-        gains[n] = memo.gain;
-      }
-      else
-      {
-        const double level = std::log(std::fabs(e)) * compressor::kDbPerNeper;
-        reduction = HardKneeReduction(s.thresholdDb, level, s.slope);
-        gains[n] = std::exp(reduction * compressor::kNeperPerDb);
-        if (!isFirst)
-        {
-          memo.envelope = e;
-          memo.reductionDb = reduction;
-          memo.gain = gains[n];
-        }
-      }
+      TakeIn(in, io, start + n, steady, *cur, n);
+      if (n < both)
+        Emit(out, io, prevStart + n, *prev, n, mixV, dryV, bypass);
     }
-
-    // Pass 3: wet samples, on/off choice, DC blocker.
-    sample* const ol = outL + start;
-    sample* const orr = outR + start;
-    double o = chunkOffset;
-    for (int n = 0; n < count; ++n)
-    {
-      o = -o;
-      const double L = cl[n];
-      const double R = cr[n];
-      wetL = (L - highL[n] * gains[n]) * mix + L * dry;
-      wetR = (R - highR[n] * gains[n]) * mix + R * dry;
-
-      double oL, oR;
-      if (bypass == 1)
-      {
-        oL = wetL - o;
-        oR = wetR - o;
-      }
-      else if (bypass == 0)
-      {
-        oL = L;
-        oR = R;
-      }
-      else
-      {
-        oL = ol[n];
-        oR = orr[n];
-      }
-
-      const double yL = (dcOutL * 0.999 + oL) - dcInL;
-      dcOutL = yL;
-      dcInL = oL;
-      ol[n] = yL;
-      const double yR = (dcOutR * 0.999 + oR) - dcInR;
-      dcOutR = yR;
-      dcInR = oR;
-      orr[n] = yR;
-    }
+    for (int m = both; m < prevCount; ++m)
+      Emit(out, io, prevStart + m, *prev, m, mixV, dryV, bypass);
+    if (count == 0)
+      break;
+    reduction = ComputeGains(*cur, count, start == 0, first, steady, memo);
+    prev = cur;
+    prevStart = start;
+    prevCount = count;
   }
 
-  d.envelope = envelope;
-  d.holdCount = holdCount;
+  StoreStereoSplit(in.split, splitLeft, splitRight);
+  denormOffset = in.offset;
+  wetLeft = out.wet[0];
+  wetRight = out.wet[1];
+  dcPrevOutLeft = out.dcOut[0];
+  dcPrevOutRight = out.dcOut[1];
+  dcPrevInLeft = out.dcIn[0];
+  dcPrevInRight = out.dcIn[1];
+  mGainMemo = memo;
+
+  d.envelope = in.envelope;
+  d.holdCount = in.holdCount;
   d.gainReductionDb = reduction;
   lastGainReductionDb = reduction;
+  // the settings every sample after the first installs
   d.attackCoef = steady.attackCoef;
   d.releaseCoef = steady.releaseCoef;
   d.holdSamples = steady.holdSamples;
@@ -361,19 +435,4 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   d.kneeHighDb = threshold;
   d.limitMode = 0;
   d.slope = steady.slope;
-
-  splitLeft = fl;
-  splitRight = fr;
-  wetLeft = wetL;
-  wetRight = wetR;
-  denormOffset = offset;
-  dcPrevOutLeft = dcOutL;
-  dcPrevInLeft = dcInL;
-  dcPrevOutRight = dcOutR;
-  dcPrevInRight = dcInR;
-
-  mGainMemoEnvelope = memo.envelope;
-  mGainMemoThreshold = threshold;
-  mGainMemoReduction = memo.reductionDb;
-  mGainMemoGain = memo.gain;
 }

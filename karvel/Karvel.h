@@ -28,6 +28,9 @@ struct splitFilter
   double lastV3;
 };
 
+// A left and a right sample in one vector register.
+typedef double StereoSample __attribute__((vector_size(16)));
+
 enum EKarvelParam
 {
   kGate = 0,
@@ -70,24 +73,30 @@ public:
   double dcPrevInLeft;
   double dcPrevInRight;
 
-private:
-  // Per-chunk scratch of the processing; blocks are processed in chunks of this size.
+  // Per-chunk scratch of the processing: blocks are processed in chunks of this size,
+  // two chunks at a time.
   static constexpr int kScratchFrames = 128;
   struct Scratch
   {
     double envelope[kScratchFrames];
     double gain[kScratchFrames];
-    double highLeft[kScratchFrames];
-    double highRight[kScratchFrames];
-  } mScratch;
+    StereoSample high[kScratchFrames];
+  };
 
   // The last gain computed at the steady settings, kept across blocks: an envelope
   // that holds still reuses it instead of computing the same logarithm and
   // exponential again.
-  double mGainMemoEnvelope = std::numeric_limits<double>::quiet_NaN();
-  double mGainMemoThreshold = 0.0;
-  double mGainMemoReduction = 0.0;
-  double mGainMemoGain = 1.0;
+  struct GainMemo
+  {
+    double envelope;
+    double thresholdDb;
+    double reductionDb;
+    double gain;
+  };
+
+private:
+  Scratch mScratch[2];
+  GainMemo mGainMemo{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 1.0};
 };
 
 // The editor's graphics context (394 x 558, 60 fps, scale 1) for a plug-in object.
