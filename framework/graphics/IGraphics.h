@@ -1,5 +1,18 @@
 #pragma once
-// The editor's graphics context: logical size, draw scale and the window that shows it.
+// The editor's graphics context: logical size, draw scale, the controls, pointer
+// events, picture and font loading, and the software renderer that draws the editor
+// into a pixel buffer. This base opens no platform window (headless); the platform
+// classes (IGraphicsWin, IGraphicsLinux) show the buffer in a child window of the host.
+
+#include "graphics/IControl.h"
+#include "graphics/IGraphicsStructs.h"
+#include "graphics/Raster.h"
+#include "graphics/StripImage.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace iplug {
 
@@ -17,9 +30,12 @@ public:
   IGEditorDelegate& GetDelegate() const { return mDelegate; }
   int Width() const { return mWidth; }
   int Height() const { return mHeight; }
+  IRECT GetBounds() const { return IRECT(0.f, 0.f, float(mWidth), float(mHeight)); }
   int FPS() const { return mFPS; }
   float GetDrawScale() const { return mDrawScale; }
   float GetScreenScale() const { return mScreenScale; }
+  // Device pixels per logical unit: draw scale times screen scale.
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
   // The scale limits: half and twice the scale the context was created with.
   float GetMinScale() const { return mInitialScale * 0.5f; }
   float GetMaxScale() const { return mInitialScale * 2.0f; }
@@ -31,29 +47,125 @@ public:
   // scale limits; does nothing when the clamped values equal the current ones.
   void Resize(int width, int height, float scale);
 
-  // Opens the context's window as a child of parent, then runs the delegate's layout.
-  // Returns the platform window (null where there is none).
-  virtual void* OpenWindow(void* parent);
-  virtual void CloseWindow();
+  // Opens the context's window as a child of parent (null: no platform window), runs
+  // the delegate's layout, then registers for touch input when asked to. Returns the
+  // platform window (null where there is none).
+  void* OpenWindow(void* parent);
+  // Closes the window and removes every control: a later opening lays out afresh.
+  void CloseWindow();
   bool WindowIsOpen() const { return mWindowOpen; }
+  void* GetWindow() const { return mWindow; }
 
   // Sets the controls bound to a parameter from its normalised value.
-  virtual void SetControlValueFromDelegate(int paramIdx, double normalizedValue)
-  {
-    (void)paramIdx;
-    (void)normalizedValue;
-  }
+  void SetControlValueFromDelegate(int paramIdx, double normalizedValue);
 
+  // The module whose resources hold the pictures and the font.
   void SetModuleHandle(void* handle) { mModuleHandle = handle; }
-  void* GetModuleHandle() const { return mModuleHandle; }
+  void* GetModuleInstance() const { return mModuleHandle; }
+
+  // Settings the layout chooses.
+  int resizeMode = kResizeScale;
+  bool layoutOnResize = false;
+  bool hoverTracking = false;
+  bool touchInput = false;
+
+  // ---- layout operations
+  // A context keeps one corner handle; a second one is discarded.
+  void AttachResizeHandle(int mode, bool relayoutOnResize, const IColor& idle, const IColor& over,
+                          const IColor& drag, float size);
+  // Loads the picture with one frame and puts an IBitmapControl at the front of the list.
+  void AttachBackdrop(const char* fileName);
+  void AttachValueBubble(const IText& text);
+  // Loads a TrueType font (resource type "TTF", then a file) under an identifier.
+  bool RegisterEditorFont(const char* fontID, const char* fileName);
+  // Finds and decodes a picture (see PictureCandidates); an empty StripImage when
+  // none is found.
+  StripImage LoadStripImage(const char* fileName, int nFrames, bool framesHorizontal = false, int targetScale = 0);
+  // Appends a control to the list; the context owns it from then on.
+  IControl* AttachEditorControl(IControl* control, int tag = kNoTag, const char* group = "");
+  // Non-zero when the machine has a digitizer with multiple-input support.
+  virtual int HasMultiTouchDigitizer() const { return 0; }
+
+  // Names tried for a picture, in order: the target scale (0: screen scale rounded
+  // up), then 3, 2, 1 without repeats; "%s@%dx%s" for scales other than 1.
+  struct Candidate
+  {
+    std::string name;
+    int scale;
+  };
+  static std::vector<Candidate> PictureCandidates(const char* fileName, int targetScale, float screenScale);
+
+  // ---- controls
+  int NControls() const { return static_cast<int>(mControls.size()); }
+  IControl* GetControl(int idx) const;
+  ICornerResizerControl* GetResizeHandle() const { return mCornerResizer.get(); }
+  IBubbleControl* GetValueBubble() const { return mBubble.get(); }
+  void RemoveAllControls();
+  // Shows the value bubble for a control (no bubble attached: nothing happens).
+  void ShowBubbleControl(IControl* caller, float x, float y, const std::string& text, float minW, float minH);
+
+  // ---- pointer events in logical units (the platform divides pixels by GetTotalScale())
+  void OnMouseDown(float x, float y, const IMouseMod& mod);
+  void OnMouseUp(float x, float y, const IMouseMod& mod);
+  void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod);
+  void OnMouseDblClick(float x, float y, const IMouseMod& mod);
+  // The pointer moved with no button held: hover enter/leave when hoverTracking is on.
+  void OnMouseOver(float x, float y, const IMouseMod& mod);
+  // The pointer left the editor.
+  void OnMouseOut();
+  // wheelUnits: the platform's wheel delta, 120 a notch (positive away from the user);
+  // fractions of a notch are dropped.
+  void OnMouseWheel(float x, float y, const IMouseMod& mod, int wheelUnits);
+  // The control under a point: the corner handle first, then the list last to first.
+  IControl* GetControlAt(float x, float y) const;
+  IControl* GetCapturedControl() const { return mCaptured; }
+  IControl* GetMouseOverControl() const { return mMouseOver; }
+
+  void HideMouseCursor(bool hide);
+  bool IsMouseCursorHidden() const { return mCursorHidden; }
+
+  // ---- drawing
+  // One frame of the frame driver: counts down the bubble's hiding.
+  void OnFrame();
+  bool IsDirty() const;
+  void SetAllControlsDirty();
+  // Renders every control, the handle and the bubble into the pixel buffer.
+  void Draw();
+  const PixelBuffer& GetPixels() const { return mPixels; }
+
+  // Drawing operations for controls, in logical units.
+  void DrawStripFrame(const StripImage& strip, const IRECT& dest, int frame);
+  void FillRoundRect(const IColor& colour, const IRECT& r, float roundness);
+  void DrawRoundRect(const IColor& colour, const IRECT& r, float roundness, float thickness = 1.f);
+  void FillTriangle(const IColor& colour, float x1, float y1, float x2, float y2, float x3, float y3);
+  void DrawTextLine(const IText& text, const std::string& str, const IRECT& bounds);
+  // Width and height of a text in logical units (0 x 0 without its font).
+  void MeasureText(const IText& text, const std::string& str, float& width, float& height) const;
+  bool HasFont(const std::string& fontID) const { return mFonts.count(fontID) != 0; }
 
 protected:
+  // ---- platform seams
+  virtual void* PlatformOpenWindow(void* parent)
+  {
+    (void)parent;
+    return nullptr;
+  }
+  virtual void PlatformCloseWindow() {}
+  // After the layout, before the controls get their values.
+  virtual void PlatformAfterLayout() {}
   // The platform resizes its window to WindowWidth() x WindowHeight().
   virtual void PlatformResize() {}
+  virtual void PlatformHideCursor(bool hide) { (void)hide; }
+
+  void SetScreenScaleInternal(float s);
 
   float mScreenScale = 1.0f;
 
 private:
+  void ReallocatePixels();
+  void RunLayout();
+  void Relayout();
+
   IGEditorDelegate& mDelegate;
   int mWidth;
   int mHeight;
@@ -61,7 +173,26 @@ private:
   float mDrawScale;
   float mInitialScale;
   bool mWindowOpen = false;
+  void* mWindow = nullptr;
   void* mModuleHandle = nullptr;
+
+  std::vector<std::unique_ptr<IControl>> mControls;
+  std::unique_ptr<ICornerResizerControl> mCornerResizer;
+  std::unique_ptr<IBubbleControl> mBubble;
+  IControl* mCaptured = nullptr;
+  IControl* mMouseOver = nullptr;
+  bool mCursorHidden = false;
+  bool mForceRedraw = true;
+  bool mLayoutPending = false;
+
+  std::map<std::string, std::shared_ptr<RasterImage>> mPictureCache;
+  std::map<std::string, std::shared_ptr<RasterFont>> mFonts;
+  PixelBuffer mPixels;
+
+public:
+  // Test seam and platform hook: sets the screen's scale (pixels per logical unit at
+  // draw scale 1); resizes the pixel buffer and an open window.
+  void SetScreenScale(float s) { SetScreenScaleInternal(s); }
 };
 
 } // namespace iplug

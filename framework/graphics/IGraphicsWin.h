@@ -1,0 +1,41 @@
+#pragma once
+// The editor in a Win32 child window of the host's window: the pixel buffer is
+// blitted with GDI, a window timer drives the frames. Opened without a parent window
+// it stays headless (no window at all).
+
+#include "graphics/IGraphics.h"
+
+namespace iplug {
+
+class IGraphicsWin : public IGraphics
+{
+public:
+  IGraphicsWin(IGEditorDelegate& delegate, int width, int height, int fps = 0, float scale = 1.0f);
+  ~IGraphicsWin() override;
+
+  // GetSystemMetrics(SM_DIGITIZER) & 0x40: a digitizer with multiple-input support.
+  int HasMultiTouchDigitizer() const override;
+  void* GetHWND() const { return mHWND; }
+  // Milliseconds between two frames.
+  int FrameIntervalMs() const { return FPS() > 0 ? 1000 / FPS() : 16; }
+
+  // The window procedure's work (public for the static procedure only).
+  intptr_t HandleMessage(void* hwnd, unsigned msg, uintptr_t wParam, intptr_t lParam);
+
+protected:
+  void* PlatformOpenWindow(void* parent) override;
+  void PlatformCloseWindow() override;
+  void PlatformAfterLayout() override;
+  void PlatformResize() override;
+  void PlatformHideCursor(bool hide) override;
+
+private:
+  void* mHWND = nullptr;
+  void* mInstance = nullptr;
+  int mLastX = 0;
+  int mLastY = 0;
+  bool mTrackingLeave = false;
+  bool mButtonDown = false;
+};
+
+} // namespace iplug

@@ -1,0 +1,98 @@
+#pragma once
+// The software renderer: decoded pictures, TrueType fonts and a pixel buffer with the
+// few drawing operations the controls need. Everything here works in device pixels;
+// IGraphics maps logical units onto them.
+
+#include "graphics/IGraphicsStructs.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace iplug {
+
+// A decoded picture: 8-bit RGBA, not premultiplied, rows top to bottom.
+struct RasterImage
+{
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+
+  // Decodes PNG (or any format stb_image reads); null when the bytes are no picture.
+  static std::shared_ptr<RasterImage> Decode(const void* data, size_t size);
+
+  // Pixels of the region (sx, sy, sw, sh) resampled to dw x dh; cached per size.
+  const std::vector<uint8_t>& Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const;
+
+private:
+  mutable std::map<std::tuple<int, int, int, int, int, int>, std::vector<uint8_t>> mResampled;
+};
+
+// A TrueType font held in memory.
+class RasterFont
+{
+public:
+  // Null when the bytes hold no usable font.
+  static std::shared_ptr<RasterFont> Load(std::vector<uint8_t> bytes);
+  ~RasterFont();
+
+  // Advance width of a text at a pixel height, and the ascent and descent (descent < 0).
+  float MeasureWidth(const std::string& text, float pixelHeight) const;
+  void VerticalMetrics(float pixelHeight, float& ascent, float& descent) const;
+
+  struct Impl;
+  const Impl& GetImpl() const { return *mImpl; }
+
+private:
+  explicit RasterFont(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> mImpl;
+};
+
+// Opaque pixels 0xAARRGGBB in native byte order (B, G, R, A in memory on little-endian
+// machines: what GDI DIBs and 24-bit X11 visuals take as they are).
+class PixelBuffer
+{
+public:
+  void Allocate(int width, int height);
+  int Width() const { return mWidth; }
+  int Height() const { return mHeight; }
+  const uint32_t* Data() const { return mPixels.data(); }
+  uint32_t* Data() { return mPixels.data(); }
+  uint32_t At(int x, int y) const { return mPixels[static_cast<size_t>(y) * mWidth + x]; }
+
+  // Limits every drawing operation to a rectangle of whole pixels (empty: everything).
+  void SetClip(int l, int t, int r, int b);
+  void ResetClip();
+
+  void Clear(const IColor& colour);
+  // Draws the region (sx, sy, sw, sh) of a picture into the pixel rectangle
+  // (dx, dy, dw, dh), resampled when the sizes differ, blended over what is there.
+  void DrawImage(const RasterImage& image, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
+  // Rounded rectangles in pixel coordinates, anti-aliased.
+  void FillRoundRect(const IColor& colour, float l, float t, float r, float b, float radius);
+  void StrokeRoundRect(const IColor& colour, float l, float t, float r, float b, float radius, float thickness);
+  void FillTriangle(const IColor& colour, float x1, float y1, float x2, float y2, float x3, float y3);
+  // Draws a text with its baseline starting at (x, baseline).
+  void DrawTextLine(const RasterFont& font, const std::string& text, float pixelHeight, const IColor& colour, float x,
+                float baseline);
+
+  // The buffer as 8-bit RGBA rows (for PNG files and comparisons).
+  std::vector<uint8_t> ToRGBA() const;
+
+private:
+  void BlendPixel(int x, int y, const IColor& colour, float coverage);
+
+  int mWidth = 0;
+  int mHeight = 0;
+  int mClipL = 0, mClipT = 0, mClipR = 0, mClipB = 0;
+  std::vector<uint32_t> mPixels;
+};
+
+// Writes 8-bit RGBA rows to a PNG file.
+bool WritePNG(const char* path, int width, int height, const uint8_t* rgba);
+
+} // namespace iplug
