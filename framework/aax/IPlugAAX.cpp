@@ -104,15 +104,15 @@ AAX_Result IPlugAAX::EffectInit()
   err = controller->GetInputStemFormat(&inputFormat);
   err = controller->GetOutputStemFormat(&outputFormat);
 
-  if (!mParamsPublished)
+  // Published once; a publication cut short by an exception goes on where it stopped.
+  for (int i = 0; i < NParams(); ++i)
   {
-    for (int i = 0; i < NParams(); ++i)
-    {
-      const IParam* p = ParamAt(i);
-      AddParameter(AaxParamID(i), p->GetName(), p->GetDefaultNormalized());
-      AAX_CEffectParameters::UpdateParameterNormalizedValue(AaxParamID(i), p->GetNormalized());
-    }
-    mParamsPublished = true;
+    const char* existing = nullptr;
+    if (AAX_CEffectParameters::GetParameterName(AaxParamID(i), &existing) == AAX_SUCCESS)
+      continue;
+    const IParam* p = ParamAt(i);
+    AddParameter(AaxParamID(i), p->GetName(), p->GetDefaultNormalized());
+    AAX_CEffectParameters::UpdateParameterNormalizedValue(AaxParamID(i), p->GetNormalized());
   }
 
   ResizeBuffers(std::max(kPreallocFrames, mBufferFrames));

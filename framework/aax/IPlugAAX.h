@@ -86,7 +86,6 @@ private:
   std::unique_ptr<std::atomic<bool>[]> mEditorPending;
   std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
 
-  bool mParamsPublished = false;
   std::atomic<bool> mInitialized{false};
   std::atomic<int> mNInputChans{0};
   std::atomic<int> mNOutputChans{0};
