@@ -121,7 +121,13 @@ void IGraphics::SetScreenScaleInternal(float s)
   {
     ReallocatePixels();
     PlatformResize();
+    NotifyWindowResized();
   }
+}
+
+void IGraphics::NotifyWindowResized()
+{
+  mDelegate.EditorResized(WindowWidth(), WindowHeight());
 }
 
 void IGraphics::ReallocatePixels()

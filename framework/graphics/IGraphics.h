@@ -158,6 +158,8 @@ protected:
   virtual void PlatformHideCursor(bool hide) { (void)hide; }
 
   void SetScreenScaleInternal(float s);
+  // Called by the platform after a change of the screen scale of an open window.
+  void NotifyWindowResized();
 
   float mScreenScale = 1.0f;
 
@@ -192,7 +194,16 @@ private:
 public:
   // Test seam and platform hook: sets the screen's scale (pixels per logical unit at
   // draw scale 1); resizes the pixel buffer and an open window.
-  void SetScreenScale(float s) { SetScreenScaleInternal(s); }
+  // Fixes it: the platform then no longer asks the system.
+  void SetScreenScale(float s)
+  {
+    SetScreenScaleInternal(s);
+    mScreenScaleFixed = s > 0.f;
+  }
+  bool IsScreenScaleFixed() const { return mScreenScaleFixed; }
+
+private:
+  bool mScreenScaleFixed = false;
 };
 
 } // namespace iplug

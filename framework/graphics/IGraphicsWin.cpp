@@ -104,7 +104,8 @@ void* IGraphicsWin::PlatformOpenWindow(void* parent)
     }
   }
   mInstance = instance;
-  SetScreenScaleInternal(ScreenScaleOf(static_cast<HWND>(parent)));
+  if (!IsScreenScaleFixed())
+    SetScreenScaleInternal(ScreenScaleOf(static_cast<HWND>(parent)));
   HWND hwnd = CreateWindowExW(0, className.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                               WindowWidth(), WindowHeight(), static_cast<HWND>(parent), nullptr, instance, this);
   if (!hwnd)

@@ -27,6 +27,8 @@ void* IGEditorDelegate::OpenWindow(void* parent)
     mGraphics.reset(editorGraphicsSlot());
     if (!mGraphics)
       return nullptr;
+    if (mScreenScale > 0.0f)
+      mGraphics->SetScreenScale(mScreenScale);
     if (mRememberedWidth != 0 && mRememberedHeight != 0 && mRememberedScale != 0.0f)
       mGraphics->Resize(mRememberedWidth, mRememberedHeight, mRememberedScale);
   }
@@ -37,6 +39,15 @@ void* IGEditorDelegate::OpenWindow(void* parent)
   void* window = mGraphics->OpenWindow(parent);
   UpdateControlsFromParams();
   return window;
+}
+
+void IGEditorDelegate::SetEditorScreenScale(float scale)
+{
+  if (!(scale > 0.0f))
+    return;
+  mScreenScale = scale;
+  if (mGraphics)
+    mGraphics->SetScreenScale(scale);
 }
 
 void IGEditorDelegate::CloseWindow()

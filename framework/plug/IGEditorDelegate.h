@@ -65,11 +65,20 @@ public:
   int GetMaxHeight() const { return mMaxHeight; }
 
   // The open editor's window changed its size in pixels; format wrappers tell the host.
+  // By default the editor-resize listener hears of it.
   virtual void EditorResized(int windowWidth, int windowHeight)
   {
-    (void)windowWidth;
-    (void)windowHeight;
+    if (editorResizeListener)
+      editorResizeListener(windowWidth, windowHeight);
   }
+  // The format's editor view, told of every size change of the open editor's window.
+  std::function<void(int windowWidth, int windowHeight)> editorResizeListener;
+
+  // The screen's scale as the host tells it (pixels per unit at draw scale 1); given to
+  // every new graphics context before its window opens, and to the open one. 0: the
+  // graphics context asks the platform.
+  void SetEditorScreenScale(float scale);
+  float GetEditorScreenScale() const { return mScreenScale; }
 
 private:
   std::unique_ptr<IGraphics> mGraphics;
@@ -77,6 +86,7 @@ private:
   int32_t mRememberedWidth = 0;
   int32_t mRememberedHeight = 0;
   float mRememberedScale = 0.0f;
+  float mScreenScale = 0.0f;
   int mMinWidth = 0;
   int mMaxWidth = 1 << 16;
   int mMinHeight = 0;

@@ -1,6 +1,7 @@
 #include "vst3/IPlugVST3.h"
 
 #include "plug/IByteChunk.h"
+#include "vst3/IPlugVST3View.h"
 
 #include <cstring>
 
@@ -145,10 +146,16 @@ v3_result IPlugVST3::setState(v3_bstream** stream)
   int64_t where = 0;
   v3_cpp_obj(stream)->seek(stream, pos, V3_SEEK_SET, &where);
 
+  // The flag: 4 bytes, which a stream may deliver in more than one read.
   uint8_t flagBytes[4] = {0, 0, 0, 0};
-  int32_t got = 0;
-  if (v3_cpp_obj(stream)->read(stream, flagBytes, 4, &got) != vst3::kResultOk || got != 4)
-    return vst3::kResultFalse;
+  int32_t have = 0;
+  while (have < 4)
+  {
+    int32_t got = 0;
+    if (v3_cpp_obj(stream)->read(stream, flagBytes + have, 4 - have, &got) != vst3::kResultOk || got <= 0)
+      return vst3::kResultFalse;
+    have += got < 4 - have ? got : 4 - have;
+  }
   const int32_t flag = static_cast<int32_t>(uint32_t(flagBytes[0]) | (uint32_t(flagBytes[1]) << 8) |
                                             (uint32_t(flagBytes[2]) << 16) | (uint32_t(flagBytes[3]) << 24));
 
@@ -312,10 +319,9 @@ v3_result IPlugVST3::setComponentHandler(v3_component_handler** handler)
 
 v3_plugin_view** IPlugVST3::createView(const char* name)
 {
-  (void)name;
-  // EDITOR VIEW: the editor's IPlugView (IPlugVST3View) is constructed here once it
-  // exists; until then the plug-in offers no view.
-  return nullptr;
+  if (!name || std::strcmp(name, "editor") != 0 || !HasEditor())
+    return nullptr;
+  return IPlugVST3View::Create(*this);
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)

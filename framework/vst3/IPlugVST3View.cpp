@@ -1,0 +1,430 @@
+#include "vst3/IPlugVST3View.h"
+
+#include "graphics/IGraphics.h"
+#include "vst3/IPlugVST3.h"
+#if defined(_WIN32)
+#include "graphics/IGraphicsWin.h"
+#else
+#include "graphics/IGraphicsLinux.h"
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace iplug {
+
+namespace {
+
+inline IPlugVST3View* Owner(void* self)
+{
+  return static_cast<IPlugVST3View::Part*>(self)->owner;
+}
+
+template <typename R, typename F>
+R Guard(R onError, F&& call) noexcept
+{
+  try
+  {
+    return call();
+  }
+  catch (...)
+  {
+    return onError;
+  }
+}
+
+v3_result V3_API QueryInterface(void* self, const v3_tuid iid, void** obj)
+{
+  return Owner(self)->queryInterface(iid, obj);
+}
+uint32_t V3_API AddRef(void* self)
+{
+  return Owner(self)->addRef();
+}
+uint32_t V3_API Release(void* self)
+{
+  return Owner(self)->release();
+}
+
+template <typename V>
+void FillUnknown(V& v)
+{
+  v.query_interface = QueryInterface;
+  v.ref = AddRef;
+  v.unref = Release;
+}
+
+constexpr v3_result kFail = vst3::kResultFalse;
+constexpr v3_result kErr = vst3::kInternalError;
+
+v3_result V3_API IsPlatformTypeSupported(void* self, const char* type)
+{
+  return Guard(kErr, [&] { return Owner(self)->isPlatformTypeSupported(type); });
+}
+v3_result V3_API Attached(void* self, void* parent, const char* type)
+{
+  return Guard(kErr, [&] { return Owner(self)->attached(parent, type); });
+}
+v3_result V3_API Removed(void* self)
+{
+  return Guard(kErr, [&] { return Owner(self)->removed(); });
+}
+v3_result V3_API OnWheel(void*, float)
+{
+  return kFail;
+}
+v3_result V3_API OnKeyDown(void*, int16_t, int16_t, int16_t)
+{
+  return kFail;
+}
+v3_result V3_API OnKeyUp(void*, int16_t, int16_t, int16_t)
+{
+  return kFail;
+}
+v3_result V3_API GetSize(void* self, v3_view_rect* rect)
+{
+  return Guard(kErr, [&] { return Owner(self)->getSize(rect); });
+}
+v3_result V3_API OnSize(void* self, v3_view_rect* rect)
+{
+  return Guard(kErr, [&] { return Owner(self)->onSize(rect); });
+}
+v3_result V3_API OnFocus(void*, v3_bool)
+{
+  return vst3::kResultOk;
+}
+v3_result V3_API SetFrame(void* self, v3_plugin_frame** frame)
+{
+  return Guard(kErr, [&] { return Owner(self)->setFrame(frame); });
+}
+v3_result V3_API CanResize(void* self)
+{
+  return Owner(self)->canResize();
+}
+v3_result V3_API CheckSizeConstraint(void* self, v3_view_rect* rect)
+{
+  return Guard(kErr, [&] { return Owner(self)->checkSizeConstraint(rect); });
+}
+v3_result V3_API SetContentScaleFactor(void* self, float factor)
+{
+  return Guard(kErr, [&] { return Owner(self)->setContentScaleFactor(factor); });
+}
+void V3_API OnFdIsSet(void* self, int fd)
+{
+  Guard(0, [&] {
+    Owner(self)->onFdIsSet(fd);
+    return 0;
+  });
+}
+void V3_API OnTimer(void* self)
+{
+  Guard(0, [&] {
+    Owner(self)->onTimer();
+    return 0;
+  });
+}
+
+const v3_plugin_view_cpp* ViewVtbl()
+{
+  static const v3_plugin_view_cpp v = [] {
+    v3_plugin_view_cpp t{};
+    FillUnknown(t);
+    t.view.is_platform_type_supported = IsPlatformTypeSupported;
+    t.view.attached = Attached;
+    t.view.removed = Removed;
+    t.view.on_wheel = OnWheel;
+    t.view.on_key_down = OnKeyDown;
+    t.view.on_key_up = OnKeyUp;
+    t.view.get_size = GetSize;
+    t.view.on_size = OnSize;
+    t.view.on_focus = OnFocus;
+    t.view.set_frame = SetFrame;
+    t.view.can_resize = CanResize;
+    t.view.check_size_constraint = CheckSizeConstraint;
+    return t;
+  }();
+  return &v;
+}
+
+const v3_plugin_view_content_scale_cpp* ScaleVtbl()
+{
+  static const v3_plugin_view_content_scale_cpp v = [] {
+    v3_plugin_view_content_scale_cpp t{};
+    FillUnknown(t);
+    t.scale.set_content_scale_factor = SetContentScaleFactor;
+    return t;
+  }();
+  return &v;
+}
+
+const v3_event_handler_cpp* EventVtbl()
+{
+  static const v3_event_handler_cpp v = [] {
+    v3_event_handler_cpp t{};
+    FillUnknown(t);
+    t.handler.on_fd_is_set = OnFdIsSet;
+    return t;
+  }();
+  return &v;
+}
+
+const v3_timer_handler_cpp* TimerVtbl()
+{
+  static const v3_timer_handler_cpp v = [] {
+    v3_timer_handler_cpp t{};
+    FillUnknown(t);
+    t.timer.on_timer = OnTimer;
+    return t;
+  }();
+  return &v;
+}
+
+#if defined(_WIN32)
+constexpr const char* kPlatformType = V3_VIEW_PLATFORM_TYPE_HWND;
+#else
+constexpr const char* kPlatformType = V3_VIEW_PLATFORM_TYPE_X11;
+#endif
+
+} // namespace
+
+v3_plugin_view** IPlugVST3View::Create(IPlugVST3& plug)
+{
+  auto* view = new IPlugVST3View(plug);
+  return reinterpret_cast<v3_plugin_view**>(&view->mView);
+}
+
+IPlugVST3View::IPlugVST3View(IPlugVST3& plug)
+  : mPlug(plug)
+  , mView{ViewVtbl(), this}
+  , mScale{ScaleVtbl(), this}
+  , mEventHandler{EventVtbl(), this}
+  , mTimerHandler{TimerVtbl(), this}
+{
+  // The view keeps the plug-in alive as long as it exists.
+  mPlug.addRef();
+}
+
+IPlugVST3View::~IPlugVST3View()
+{
+  if (mAttached)
+    removed();
+  mPlug.release();
+}
+
+v3_result IPlugVST3View::queryInterface(const uint8_t* iid, void** obj)
+{
+  if (!obj)
+    return vst3::kInvalidArgument;
+  void* part = nullptr;
+  if (vst3::SameId(iid, v3_funknown_iid) || vst3::SameId(iid, v3_plugin_view_iid))
+    part = &mView;
+  else if (vst3::SameId(iid, v3_plugin_view_content_scale_iid))
+    part = &mScale;
+  else if (vst3::SameId(iid, v3_event_handler_iid))
+    part = &mEventHandler;
+  else if (vst3::SameId(iid, v3_timer_handler_iid))
+    part = &mTimerHandler;
+  if (!part)
+  {
+    *obj = nullptr;
+    return vst3::kNoInterface;
+  }
+  addRef();
+  *obj = part;
+  return vst3::kResultOk;
+}
+
+uint32_t IPlugVST3View::addRef()
+{
+  return mRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+uint32_t IPlugVST3View::release()
+{
+  const uint32_t left = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
+  if (left == 0)
+    delete this;
+  return left;
+}
+
+v3_result IPlugVST3View::isPlatformTypeSupported(const char* type)
+{
+  return (type && std::strcmp(type, kPlatformType) == 0) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+v3_result IPlugVST3View::attached(void* parent, const char* type)
+{
+  if (mAttached)
+    return vst3::kResultFalse;
+  if (!parent || isPlatformTypeSupported(type) != vst3::kResultOk)
+    return vst3::kResultFalse;
+  if (mContentScale > 0.f)
+    mPlug.SetEditorScreenScale(mContentScale);
+  mPlug.editorResizeListener = [this](int w, int h) { EditorResized(w, h); };
+  if (!mPlug.OpenWindow(parent))
+  {
+    mPlug.editorResizeListener = nullptr;
+    mPlug.CloseWindow();
+    return vst3::kResultFalse;
+  }
+  mAttached = true;
+  RegisterWithRunLoop();
+  return vst3::kResultOk;
+}
+
+v3_result IPlugVST3View::removed()
+{
+  if (!mAttached)
+    return vst3::kResultFalse;
+  UnregisterFromRunLoop();
+  mPlug.editorResizeListener = nullptr;
+  mPlug.CloseWindow();
+  mAttached = false;
+  return vst3::kResultOk;
+}
+
+void IPlugVST3View::CurrentSize(int& width, int& height) const
+{
+  if (IGraphics* g = mPlug.GetUI())
+  {
+    width = g->WindowWidth();
+    height = g->WindowHeight();
+    return;
+  }
+  // Not open yet: the size the next opening gives (the remembered size and scale when
+  // all three are known, clamped as the editor's resize clamps them).
+  int w = mPlug.GetEditorWidth();
+  int h = mPlug.GetEditorHeight();
+  float scale = 1.0f;
+  if (mPlug.RememberedWidth() != 0 && mPlug.RememberedHeight() != 0 && mPlug.RememberedScale() != 0.0f)
+  {
+    w = std::clamp(static_cast<int>(mPlug.RememberedWidth()), mPlug.GetMinWidth(), mPlug.GetMaxWidth());
+    h = std::clamp(static_cast<int>(mPlug.RememberedHeight()), mPlug.GetMinHeight(), mPlug.GetMaxHeight());
+    scale = std::clamp(mPlug.RememberedScale(), 0.5f, 2.0f);
+  }
+  const double screen = mContentScale > 0.f ? mContentScale : 1.0;
+  width = static_cast<int>(std::lround(w * double(scale) * screen));
+  height = static_cast<int>(std::lround(h * double(scale) * screen));
+}
+
+v3_result IPlugVST3View::getSize(v3_view_rect* rect)
+{
+  if (!rect)
+    return vst3::kInvalidArgument;
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  rect->left = 0;
+  rect->top = 0;
+  rect->right = w;
+  rect->bottom = h;
+  return vst3::kResultOk;
+}
+
+v3_result IPlugVST3View::onSize(v3_view_rect* rect)
+{
+  if (!rect)
+    return vst3::kInvalidArgument;
+  // The host cannot resize the editor; it may confirm the size the editor asked for.
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  return (rect->right - rect->left == w && rect->bottom - rect->top == h) ? vst3::kResultOk : vst3::kResultFalse;
+}
+
+v3_result IPlugVST3View::setFrame(v3_plugin_frame** frame)
+{
+  if (mAttached && frame != mFrame)
+    UnregisterFromRunLoop();
+  mFrame = frame;
+  if (mAttached)
+    RegisterWithRunLoop();
+  return vst3::kResultOk;
+}
+
+v3_result IPlugVST3View::canResize()
+{
+  return vst3::kResultFalse;
+}
+
+v3_result IPlugVST3View::checkSizeConstraint(v3_view_rect* rect)
+{
+  if (!rect)
+    return vst3::kInvalidArgument;
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  rect->right = rect->left + w;
+  rect->bottom = rect->top + h;
+  return vst3::kResultOk;
+}
+
+v3_result IPlugVST3View::setContentScaleFactor(float factor)
+{
+  if (!(factor > 0.f) || !std::isfinite(factor))
+    return vst3::kResultFalse;
+  mContentScale = factor;
+  mPlug.SetEditorScreenScale(factor);
+  return vst3::kResultOk;
+}
+
+void IPlugVST3View::EditorResized(int width, int height)
+{
+  if (!mFrame)
+    return;
+  v3_view_rect r{0, 0, width, height};
+  v3_cpp_obj(mFrame)->resize_view(mFrame, reinterpret_cast<v3_plugin_view**>(&mView), &r);
+}
+
+void IPlugVST3View::RegisterWithRunLoop()
+{
+#if !defined(_WIN32)
+  auto* g = dynamic_cast<IGraphicsLinux*>(mPlug.GetUI());
+  if (!g || !mFrame || mRunLoop)
+    return;
+  v3_run_loop** loop = nullptr;
+  if (v3_cpp_obj_query_interface(mFrame, v3_run_loop_iid, &loop) != vst3::kResultOk ||
+      !loop)
+  {
+    // A host without a run loop still gets the first picture.
+    g->OnTimer();
+    return;
+  }
+  mRunLoop = loop;
+  if (g->GetFD() >= 0)
+    v3_cpp_obj(loop)->register_event_handler(loop, reinterpret_cast<v3_event_handler**>(&mEventHandler),
+                                             g->GetFD());
+  v3_cpp_obj(loop)->register_timer(loop, reinterpret_cast<v3_timer_handler**>(&mTimerHandler),
+                                   static_cast<uint64_t>(g->FrameIntervalMs()));
+  g->OnTimer();
+#endif
+}
+
+void IPlugVST3View::UnregisterFromRunLoop()
+{
+#if !defined(_WIN32)
+  if (!mRunLoop)
+    return;
+  v3_run_loop** loop = mRunLoop;
+  mRunLoop = nullptr;
+  v3_cpp_obj(loop)->unregister_event_handler(loop, reinterpret_cast<v3_event_handler**>(&mEventHandler));
+  v3_cpp_obj(loop)->unregister_timer(loop, reinterpret_cast<v3_timer_handler**>(&mTimerHandler));
+  v3_cpp_obj_unref(loop);
+#endif
+}
+
+void IPlugVST3View::onFdIsSet(int)
+{
+#if !defined(_WIN32)
+  if (auto* g = dynamic_cast<IGraphicsLinux*>(mPlug.GetUI()))
+    g->ProcessEvents();
+#endif
+}
+
+void IPlugVST3View::onTimer()
+{
+#if !defined(_WIN32)
+  if (auto* g = dynamic_cast<IGraphicsLinux*>(mPlug.GetUI()))
+    g->OnTimer();
+#endif
+}
+
+} // namespace iplug
