@@ -1,0 +1,197 @@
+#include "Karvel.h"
+#include "ModuleFixture.h"
+
+#include <cstring>
+#include <map>
+
+namespace vst3test {
+
+namespace {
+
+template <typename T>
+Channels RunTyped(HostPlugin& plug, const RunSpec& spec, const Channels& input)
+{
+  const int nCh = spec.channels;
+  int total = 0;
+  int widest = 0;
+  for (int b : spec.blocks)
+  {
+    total += b;
+    widest = std::max(widest, b);
+  }
+  Channels out(static_cast<size_t>(nCh), std::vector<double>(static_cast<size_t>(total)));
+  std::vector<std::vector<T>> inBuf(static_cast<size_t>(nCh), std::vector<T>(static_cast<size_t>(std::max(widest, 1))));
+  std::vector<std::vector<T>> outBuf = inBuf;
+  std::vector<T*> inPtr, outPtr;
+  for (int c = 0; c < nCh; ++c)
+  {
+    inPtr.push_back(inBuf[static_cast<size_t>(c)].data());
+    outPtr.push_back(outBuf[static_cast<size_t>(c)].data());
+  }
+  v3_audio_bus_buffers inBus{}, outBus{};
+  inBus.num_channels = nCh;
+  outBus.num_channels = nCh;
+  if (sizeof(T) == 4)
+  {
+    inBus.channel_buffers_32 = reinterpret_cast<float**>(inPtr.data());
+    outBus.channel_buffers_32 = reinterpret_cast<float**>(outPtr.data());
+  }
+  else
+  {
+    inBus.channel_buffers_64 = reinterpret_cast<double**>(inPtr.data());
+    outBus.channel_buffers_64 = reinterpret_cast<double**>(outPtr.data());
+  }
+  ParameterChanges changes;
+  v3_process_data data{};
+  data.process_mode = V3_REALTIME;
+  data.symbolic_sample_size = sizeof(T) == 4 ? V3_SAMPLE_32 : V3_SAMPLE_64;
+  data.num_input_buses = 1;
+  data.num_output_buses = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  data.input_params = changes.AsChanges();
+
+  int start = 0;
+  for (size_t b = 0; b < spec.blocks.size(); ++b)
+  {
+    const int n = spec.blocks[b];
+    changes.Clear();
+    if (b < spec.changes.size())
+      for (const Point& p : spec.changes[b])
+        changes.Queue(p.id).AddPoint(p.offset, p.value);
+    for (int c = 0; c < nCh; ++c)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        inBuf[static_cast<size_t>(c)][static_cast<size_t>(i)] =
+          static_cast<T>(input[static_cast<size_t>(c)][static_cast<size_t>(start + i)]);
+        // Garbage in the outputs: the plug-in must write every sample.
+        outBuf[static_cast<size_t>(c)][static_cast<size_t>(i)] = static_cast<T>(12345.0);
+      }
+    }
+    const std::vector<std::vector<T>> inCopy = inBuf;
+    data.nframes = n;
+    EXPECT_EQ(plug.Proc()->process(plug.processor, &data), kOk);
+    EXPECT_TRUE(inBuf == inCopy) << "the host's input buffers were written in block " << b;
+    for (int c = 0; c < nCh; ++c)
+      for (int i = 0; i < n; ++i)
+        out[static_cast<size_t>(c)][static_cast<size_t>(start + i)] = outBuf[static_cast<size_t>(c)][static_cast<size_t>(i)];
+    start += n;
+  }
+  return out;
+}
+
+} // namespace
+
+Channels RunModule(HostPlugin& plug, const RunSpec& spec, const Channels& input)
+{
+  if (spec.setup)
+  {
+    v3_speaker_arrangement arr = spec.channels == 1 ? v3_speaker_arrangement(V3_SPEAKER_M)
+                                                    : v3_speaker_arrangement(V3_SPEAKER_L | V3_SPEAKER_R);
+    v3_speaker_arrangement outArr = arr;
+    EXPECT_EQ(plug.Proc()->set_bus_arrangements(plug.processor, &arr, 1, &outArr, 1), kOk);
+    v3_process_setup setup{};
+    setup.process_mode = V3_REALTIME;
+    setup.symbolic_sample_size = spec.precision == 32 ? V3_SAMPLE_32 : V3_SAMPLE_64;
+    setup.max_block_size = spec.maxBlock;
+    setup.sample_rate = spec.rate;
+    EXPECT_EQ(plug.Proc()->setup_processing(plug.processor, &setup), kOk);
+    EXPECT_EQ(plug.Comp()->set_active(plug.component, 1), kOk);
+    EXPECT_EQ(plug.Proc()->set_processing(plug.processor, 1), kOk);
+  }
+  if (spec.precision == 32)
+    return RunTyped<float>(plug, spec, input);
+  return RunTyped<double>(plug, spec, input);
+}
+
+Channels RunReference(const RunSpec& spec, const Channels& input)
+{
+  Karvel ref(nullptr);
+  ref.SetupProcessing(spec.rate, spec.maxBlock);
+  int total = 0;
+  for (int b : spec.blocks)
+    total += b;
+  Channels out(static_cast<size_t>(spec.channels), std::vector<double>(static_cast<size_t>(total)));
+  bool bypassed = false;
+  int start = 0;
+  for (size_t b = 0; b < spec.blocks.size(); ++b)
+  {
+    const int n = spec.blocks[b];
+    if (b < spec.changes.size())
+    {
+      // The last point of each parameter, in the order the parameters first appear.
+      std::vector<v3_param_id> order;
+      std::map<v3_param_id, double> last;
+      for (const Point& p : spec.changes[b])
+      {
+        if (!last.count(p.id))
+          order.push_back(p.id);
+        last[p.id] = p.value;
+      }
+      for (v3_param_id id : order)
+      {
+        if (id == 65536)
+          bypassed = last[id] > 0.5;
+        else
+          ref.SetParameterValue(static_cast<int>(id), ref.ParamAt(static_cast<int>(id))->FromNormalized(last[id]));
+      }
+    }
+    std::vector<double> in[2], res[2];
+    for (int c = 0; c < 2; ++c)
+    {
+      in[c].assign(static_cast<size_t>(n), 0.0);
+      res[c].assign(static_cast<size_t>(n), 0.0);
+      if (c < spec.channels)
+      {
+        for (int i = 0; i < n; ++i)
+        {
+          const double v = input[static_cast<size_t>(c)][static_cast<size_t>(start + i)];
+          in[c][static_cast<size_t>(i)] = spec.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
+        }
+      }
+    }
+    if (bypassed)
+    {
+      res[0] = in[0];
+      res[1] = in[1];
+    }
+    else
+    {
+      double* inPtr[2] = {in[0].data(), in[1].data()};
+      double* outPtr[2] = {res[0].data(), res[1].data()};
+      ref.ProcessAudio(inPtr, outPtr, n);
+    }
+    for (int c = 0; c < spec.channels; ++c)
+    {
+      for (int i = 0; i < n; ++i)
+      {
+        const double v = res[c][static_cast<size_t>(i)];
+        out[static_cast<size_t>(c)][static_cast<size_t>(start + i)] =
+          spec.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
+      }
+    }
+    start += n;
+  }
+  return out;
+}
+
+::testing::AssertionResult SameSamples(const Channels& a, const Channels& b)
+{
+  if (a.size() != b.size())
+    return ::testing::AssertionFailure() << "channel counts differ: " << a.size() << " vs " << b.size();
+  for (size_t c = 0; c < a.size(); ++c)
+  {
+    if (a[c].size() != b[c].size())
+      return ::testing::AssertionFailure() << "lengths differ in channel " << c;
+    for (size_t i = 0; i < a[c].size(); ++i)
+    {
+      if (std::memcmp(&a[c][i], &b[c][i], sizeof(double)) != 0)
+        return ::testing::AssertionFailure() << "channel " << c << " sample " << i << ": " << a[c][i] << " vs "
+                                             << b[c][i];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+} // namespace vst3test

@@ -1,0 +1,367 @@
+// Processing through the module compared sample for sample with the plug-in class on
+// its headless base: sample sizes, channel configurations, block sizes, automation,
+// parameter flushes, the wrapper's bypass and the processing resets.
+
+#include "Karvel.h"
+#include "ModuleFixture.h"
+
+#include <cstring>
+
+using namespace vst3test;
+
+namespace {
+
+// Gate, Hold, Filter and Mix away from their defaults, delivered with the first block.
+std::vector<Point> Settings()
+{
+  return {{0, 0, 0.6}, {1, 0, 0.2}, {2, 0, 0.3}, {3, 0, 0.8}};
+}
+
+std::vector<int> Blocks(int n, int size)
+{
+  return std::vector<int>(static_cast<size_t>(n), size);
+}
+
+} // namespace
+
+struct ProcessingCase
+{
+  int channels;
+  int precision;
+  int maxBlock;
+  int block;
+};
+
+class Vst3Processing : public ::testing::TestWithParam<ProcessingCase>
+{
+};
+
+TEST_P(Vst3Processing, MatchesThePlugInClassBitForBit)
+{
+  const ProcessingCase c = GetParam();
+  Instance inst;
+  RunSpec spec;
+  spec.channels = c.channels;
+  spec.precision = c.precision;
+  spec.maxBlock = c.maxBlock;
+  spec.blocks = Blocks(12000 / c.block, c.block);
+  spec.changes = {Settings()};
+  int total = 0;
+  for (int b : spec.blocks)
+    total += b;
+  const Channels in = TestSignal(c.channels, total);
+  const Channels got = RunModule(inst.plug, spec, in);
+  const Channels want = RunReference(spec, in);
+  EXPECT_TRUE(SameSamples(got, want));
+  // The gate did something: the output is not the input.
+  EXPECT_FALSE(SameSamples(got, in));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleSizesChannelsBlocks, Vst3Processing,
+                         ::testing::Values(ProcessingCase{2, 64, 512, 512}, ProcessingCase{2, 32, 512, 512},
+                                           ProcessingCase{1, 64, 512, 512}, ProcessingCase{1, 32, 512, 512},
+                                           ProcessingCase{2, 64, 480, 100}, ProcessingCase{1, 32, 64, 37},
+                                           // Blocks longer than the prepared maximum run in pieces.
+                                           ProcessingCase{2, 64, 256, 1000}, ProcessingCase{2, 32, 100, 3000},
+                                           ProcessingCase{1, 64, 7, 1500}));
+
+TEST(Vst3ProcessingChanges, AutomationTakesTheLastPointOfEachQueueBeforeTheBlock)
+{
+  for (int precision : {32, 64})
+  {
+    SCOPED_TRACE(precision);
+    Instance inst;
+    RunSpec spec;
+    spec.precision = precision;
+    spec.blocks = Blocks(30, 256);
+    spec.changes.resize(30);
+    spec.changes[0] = Settings();
+    spec.changes[5] = {{0, 0, 0.1}, {0, 100, 0.9}, {0, 200, 0.75}};
+    spec.changes[9] = {{2, 255, 0.0}, {3, 3, 0.5}, {1, 0, 1.0}};
+    spec.changes[14] = {{4, 0, 0.0}};  // the plug-in's own switch: processing off
+    spec.changes[18] = {{4, 10, 1.0}, {0, 0, 0.25}};
+    spec.changes[22] = {{1, 0, 0.0}, {1, 128, 0.3}, {2, 64, 1.0}};
+    const Channels in = TestSignal(2, 30 * 256, 7);
+    const Channels got = RunModule(inst.plug, spec, in);
+    EXPECT_TRUE(SameSamples(got, RunReference(spec, in)));
+
+    // Without the automation the output differs.
+    RunSpec plain = spec;
+    plain.changes = {Settings()};
+    EXPECT_FALSE(SameSamples(got, RunReference(plain, in)));
+  }
+}
+
+TEST(Vst3ProcessingChanges, ParameterFlushWithoutAudioIsAnsweredAndApplied)
+{
+  Instance inst;
+  RunSpec spec;
+  spec.blocks = Blocks(4, 256);
+  spec.changes = {Settings()};
+  const Channels in = TestSignal(2, 8 * 256, 3);
+  const Channels first = RunModule(inst.plug, spec, in);
+
+  ParameterChanges changes;
+  changes.Queue(0).AddPoint(0, 0.95);
+  changes.Queue(2).AddPoint(0, 0.0);
+  changes.Queue(2).AddPoint(17, 1.0);
+  v3_process_data flush{};
+  flush.symbolic_sample_size = V3_SAMPLE_64;
+  flush.nframes = 0;
+  flush.input_params = changes.AsChanges();
+  EXPECT_EQ(inst.plug.Proc()->process(inst.plug.processor, &flush), kOk);
+  // A flush may also name buses whose buffers are absent.
+  v3_audio_bus_buffers empty{};
+  flush.num_input_buses = 1;
+  flush.num_output_buses = 1;
+  flush.inputs = &empty;
+  flush.outputs = &empty;
+  flush.input_params = nullptr;
+  EXPECT_EQ(inst.plug.Proc()->process(inst.plug.processor, &flush), kOk);
+
+  RunSpec rest = spec;
+  rest.setup = false;
+  rest.changes.clear();
+  Channels tail(2);
+  for (int c = 0; c < 2; ++c)
+    tail[static_cast<size_t>(c)].assign(in[static_cast<size_t>(c)].begin() + 4 * 256, in[static_cast<size_t>(c)].end());
+  const Channels second = RunModule(inst.plug, rest, tail);
+
+  RunSpec whole;
+  whole.blocks = Blocks(8, 256);
+  whole.changes.resize(5);
+  whole.changes[0] = Settings();
+  whole.changes[4] = {{0, 0, 0.95}, {2, 0, 1.0}};
+  const Channels want = RunReference(whole, in);
+  Channels got = first;
+  for (int c = 0; c < 2; ++c)
+    got[static_cast<size_t>(c)].insert(got[static_cast<size_t>(c)].end(), second[static_cast<size_t>(c)].begin(),
+                                      second[static_cast<size_t>(c)].end());
+  EXPECT_TRUE(SameSamples(got, want));
+}
+
+TEST(Vst3ProcessingBypass, WrapperBypassCopiesInputsAndHoldsThePlugInStill)
+{
+  for (int channels : {1, 2})
+  {
+    for (int precision : {32, 64})
+    {
+      SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(precision) + " bit");
+      Instance inst;
+      RunSpec spec;
+      spec.channels = channels;
+      spec.precision = precision;
+      spec.blocks = Blocks(12, 256);
+      spec.changes.resize(12);
+      spec.changes[0] = Settings();
+      spec.changes[3] = {{65536, 0, 0.0}, {65536, 40, 1.0}};
+      spec.changes[7] = {{65536, 0, 0.2}};
+      const Channels in = TestSignal(channels, 12 * 256, 11);
+      const Channels got = RunModule(inst.plug, spec, in);
+      EXPECT_TRUE(SameSamples(got, RunReference(spec, in)));
+      // Bypassed blocks carry the input exactly.
+      for (int c = 0; c < channels; ++c)
+      {
+        for (int i = 3 * 256; i < 7 * 256; ++i)
+        {
+          const double v = in[static_cast<size_t>(c)][static_cast<size_t>(i)];
+          const double want = precision == 32 ? double(float(v)) : v;
+          ASSERT_EQ(std::memcmp(&got[static_cast<size_t>(c)][static_cast<size_t>(i)], &want, 8), 0) << i;
+        }
+      }
+    }
+  }
+}
+
+TEST(Vst3ProcessingBypass, WrapperBypassIsSavedAsTheFlag)
+{
+  Instance inst;
+  RunSpec spec;
+  spec.blocks = {64, 64};
+  spec.changes = {{}, {{65536, 0, 1.0}}};
+  RunModule(inst.plug, spec, TestSignal(2, 128));
+  MemoryStream stream;
+  ASSERT_EQ(inst.plug.Comp()->get_state(inst.plug.component, stream.AsStream()), kOk);
+  ASSERT_EQ(stream.Data().size(), 56u);
+  EXPECT_EQ(stream.Data()[52], 1);
+  // The plug-in's own "Bypass" is untouched by the wrapper's.
+  double bypass = 0.0;
+  std::memcpy(&bypass, stream.Data().data() + 44, 8);
+  EXPECT_EQ(bypass, 1.0);
+}
+
+TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
+{
+  for (int precision : {32, 64})
+  {
+    SCOPED_TRACE(precision);
+    Instance inst;
+    RunSpec spec;
+    spec.precision = precision;
+    spec.blocks = Blocks(6, 256);
+    spec.changes = {Settings()};
+    const Channels in = TestSignal(2, 18 * 256, 5);
+    Channels part[3];
+    Channels slice[3];
+    for (int k = 0; k < 3; ++k)
+    {
+      slice[k].resize(2);
+      for (int c = 0; c < 2; ++c)
+        slice[k][static_cast<size_t>(c)].assign(in[static_cast<size_t>(c)].begin() + k * 6 * 256,
+                                                in[static_cast<size_t>(c)].begin() + (k + 1) * 6 * 256);
+    }
+    part[0] = RunModule(inst.plug, spec, slice[0]);
+    // Processing off and on again: one reset.
+    ASSERT_EQ(inst.plug.Proc()->set_processing(inst.plug.processor, 0), kOk);
+    ASSERT_EQ(inst.plug.Proc()->set_processing(inst.plug.processor, 1), kOk);
+    RunSpec cont = spec;
+    cont.setup = false;
+    cont.changes.clear();
+    part[1] = RunModule(inst.plug, cont, slice[1]);
+    // A new set-up at another rate: the rate is stored, then a reset.
+    RunSpec other = cont;
+    other.setup = true;
+    other.rate = 44100.0;
+    part[2] = RunModule(inst.plug, other, slice[2]);
+
+    // The same on the plug-in class.
+    Karvel ref(nullptr);
+    ref.SetupProcessing(48000.0, 256);
+    for (const Point& p : Settings())
+      ref.SetParameterValue(static_cast<int>(p.id), ref.ParamAt(static_cast<int>(p.id))->FromNormalized(p.value));
+    Channels want[3];
+    for (int k = 0; k < 3; ++k)
+    {
+      if (k == 1)
+        ref.OnResetProcessing();
+      if (k == 2)
+        ref.SetupProcessing(44100.0, 256);
+      want[k].assign(2, std::vector<double>(6 * 256));
+      for (int b = 0; b < 6; ++b)
+      {
+        std::vector<double> i0(256), i1(256), o0(256), o1(256);
+        for (int i = 0; i < 256; ++i)
+        {
+          const double v0 = slice[k][0][static_cast<size_t>(b * 256 + i)];
+          const double v1 = slice[k][1][static_cast<size_t>(b * 256 + i)];
+          i0[static_cast<size_t>(i)] = precision == 32 ? double(float(v0)) : v0;
+          i1[static_cast<size_t>(i)] = precision == 32 ? double(float(v1)) : v1;
+        }
+        double* ins[2] = {i0.data(), i1.data()};
+        double* outs[2] = {o0.data(), o1.data()};
+        ref.ProcessAudio(ins, outs, 256);
+        for (int i = 0; i < 256; ++i)
+        {
+          want[k][0][static_cast<size_t>(b * 256 + i)] = precision == 32 ? double(float(o0[static_cast<size_t>(i)])) : o0[static_cast<size_t>(i)];
+          want[k][1][static_cast<size_t>(b * 256 + i)] = precision == 32 ? double(float(o1[static_cast<size_t>(i)])) : o1[static_cast<size_t>(i)];
+        }
+      }
+      EXPECT_TRUE(SameSamples(part[k], want[k])) << "part " << k;
+    }
+  }
+}
+
+TEST(Vst3ProcessingSetup, SampleSizesOtherThan32And64AreRefused)
+{
+  Instance inst;
+  auto* proc = inst.plug.Proc();
+  EXPECT_EQ(proc->can_process_sample_size(inst.plug.processor, V3_SAMPLE_32), kOk);
+  EXPECT_EQ(proc->can_process_sample_size(inst.plug.processor, V3_SAMPLE_64), kOk);
+  EXPECT_EQ(proc->can_process_sample_size(inst.plug.processor, 2), kFalse);
+  EXPECT_EQ(proc->can_process_sample_size(inst.plug.processor, -1), kFalse);
+  v3_process_setup setup{};
+  setup.symbolic_sample_size = 2;
+  setup.max_block_size = 512;
+  setup.sample_rate = 48000.0;
+  EXPECT_EQ(proc->setup_processing(inst.plug.processor, &setup), kFalse);
+  EXPECT_EQ(proc->get_latency_samples(inst.plug.processor), 0u);
+  EXPECT_EQ(proc->get_tail_samples(inst.plug.processor), 0u);
+}
+
+TEST(Vst3ProcessingSetup, AudioBeforeAnySetupIsRefusedWithoutTouchingBuffers)
+{
+  Instance inst;
+  float in[2][8] = {{1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}};
+  float out[2][8] = {};
+  float* ins[2] = {in[0], in[1]};
+  float* outs[2] = {out[0], out[1]};
+  v3_audio_bus_buffers inBus{}, outBus{};
+  inBus.num_channels = outBus.num_channels = 2;
+  inBus.channel_buffers_32 = ins;
+  outBus.channel_buffers_32 = outs;
+  v3_process_data data{};
+  data.symbolic_sample_size = V3_SAMPLE_32;
+  data.nframes = 8;
+  data.num_input_buses = data.num_output_buses = 1;
+  data.inputs = &inBus;
+  data.outputs = &outBus;
+  EXPECT_NE(inst.plug.Proc()->process(inst.plug.processor, &data), kOk);
+  for (auto& ch : out)
+    for (float v : ch)
+      EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Vst3Buses, OneAudioBusEachWayInTheTwoConfigurations)
+{
+  Instance inst;
+  auto* comp = inst.plug.Comp();
+  auto* proc = inst.plug.Proc();
+  EXPECT_EQ(comp->get_bus_count(inst.plug.component, V3_AUDIO, V3_INPUT), 1);
+  EXPECT_EQ(comp->get_bus_count(inst.plug.component, V3_AUDIO, V3_OUTPUT), 1);
+  EXPECT_EQ(comp->get_bus_count(inst.plug.component, V3_EVENT, V3_INPUT), 0);
+  EXPECT_EQ(comp->get_bus_count(inst.plug.component, V3_EVENT, V3_OUTPUT), 0);
+
+  auto channels = [&](int dir) {
+    v3_bus_info info;
+    std::memset(&info, 0, sizeof info);
+    EXPECT_EQ(comp->get_bus_info(inst.plug.component, V3_AUDIO, dir, 0, &info), kOk);
+    EXPECT_EQ(info.bus_type, V3_MAIN);
+    EXPECT_EQ(info.flags, uint32_t(V3_DEFAULT_ACTIVE));
+    EXPECT_EQ(info.media_type, V3_AUDIO);
+    EXPECT_EQ(info.direction, dir);
+    return info.channel_count;
+  };
+  auto arrangement = [&](int dir) {
+    v3_speaker_arrangement a = 0;
+    EXPECT_EQ(proc->get_bus_arrangement(inst.plug.processor, dir, 0, &a), kOk);
+    return a;
+  };
+  const v3_speaker_arrangement mono = V3_SPEAKER_M;
+  const v3_speaker_arrangement stereo = V3_SPEAKER_L | V3_SPEAKER_R;
+  // Stereo until the host asks for something else.
+  EXPECT_EQ(channels(V3_INPUT), 2);
+  EXPECT_EQ(channels(V3_OUTPUT), 2);
+  EXPECT_EQ(arrangement(V3_INPUT), stereo);
+
+  struct Case
+  {
+    std::vector<v3_speaker_arrangement> ins, outs;
+    v3_result result;
+    int channelsAfter;
+  } cases[] = {
+    {{mono}, {mono}, kOk, 1},
+    {{stereo}, {mono}, kFalse, 1},
+    {{mono}, {stereo}, kFalse, 1},
+    {{stereo}, {stereo}, kOk, 2},
+    {{stereo | V3_SPEAKER_C}, {stereo | V3_SPEAKER_C}, kFalse, 2},
+    {{stereo, stereo}, {stereo}, kFalse, 2},
+    {{}, {stereo}, kFalse, 2},
+    {{0}, {0}, kFalse, 2},
+  };
+  for (auto& c : cases)
+  {
+    EXPECT_EQ(proc->set_bus_arrangements(inst.plug.processor, c.ins.data(), int32_t(c.ins.size()), c.outs.data(),
+                                         int32_t(c.outs.size())),
+              c.result);
+    EXPECT_EQ(channels(V3_INPUT), c.channelsAfter);
+    EXPECT_EQ(channels(V3_OUTPUT), c.channelsAfter);
+    EXPECT_EQ(arrangement(V3_OUTPUT), c.channelsAfter == 1 ? mono : stereo);
+  }
+  v3_bus_info info;
+  EXPECT_EQ(comp->get_bus_info(inst.plug.component, V3_AUDIO, V3_INPUT, 1, &info), kInvalidArgument);
+  EXPECT_EQ(comp->get_bus_info(inst.plug.component, V3_EVENT, V3_INPUT, 0, &info), kInvalidArgument);
+  EXPECT_EQ(comp->activate_bus(inst.plug.component, V3_AUDIO, V3_INPUT, 0, 1), kOk);
+  EXPECT_EQ(comp->activate_bus(inst.plug.component, V3_AUDIO, V3_OUTPUT, 1, 1), kInvalidArgument);
+  v3_speaker_arrangement a = 0;
+  EXPECT_EQ(proc->get_bus_arrangement(inst.plug.processor, V3_INPUT, 1, &a), kInvalidArgument);
+}
