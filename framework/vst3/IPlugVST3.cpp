@@ -1,6 +1,7 @@
 #include "vst3/IPlugVST3.h"
 
 #include "plug/IByteChunk.h"
+#include "vst3/IPlugVST3View.h"
 
 #include <cstring>
 
@@ -318,10 +319,9 @@ v3_result IPlugVST3::setComponentHandler(v3_component_handler** handler)
 
 v3_plugin_view** IPlugVST3::createView(const char* name)
 {
-  (void)name;
-  // EDITOR VIEW: the editor's IPlugView (IPlugVST3View) is constructed here once it
-  // exists; until then the plug-in offers no view.
-  return nullptr;
+  if (!name || std::strcmp(name, "editor") != 0 || !HasEditor())
+    return nullptr;
+  return IPlugVST3View::Create(*this);
 }
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
