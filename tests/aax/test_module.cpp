@@ -719,9 +719,20 @@ TEST_F(AaxInstance, TheEditorObjectOpensAndClosesTheInstancesEditor)
   EXPECT_EQ(instance->TimerWakeup(), AAX_SUCCESS);
   // While open the saved editor record is the editor's own size.
   EXPECT_EQ(State(instance), Record(394, 558, 1.0f, {0, 100, 25, 100, 1}));
+  // A restore resizes the open editor, and the host's container is told the new size.
+  {
+    const std::vector<uint8_t> record = Record(500, 600, 1.0f, {0, 100, 25, 100, 1});
+    Chunk chunk(static_cast<int32_t>(record.size()));
+    std::memcpy(chunk.data(), record.data(), record.size());
+    ASSERT_EQ(instance->SetChunk(AAX_FourCC("KRV1"), chunk.get()), AAX_SUCCESS);
+  }
+  EXPECT_EQ(container.sizes, (std::vector<std::pair<int32_t, int32_t>>{{500, 600}}));
+  EXPECT_EQ(gui->GetViewSize(&w, &h), AAX_SUCCESS);
+  EXPECT_EQ(w, 500);
+  EXPECT_EQ(h, 600);
   ASSERT_EQ(gui->SetViewContainer(nullptr), AAX_SUCCESS);
   // Closed: the size is remembered.
-  EXPECT_EQ(State(instance), Record(394, 558, 1.0f, {0, 100, 25, 100, 1}));
+  EXPECT_EQ(State(instance), Record(500, 600, 1.0f, {0, 100, 25, 100, 1}));
 
   // The editor object holds the instance while attached.
   EXPECT_EQ(instance->Release(), 1u);
