@@ -11,7 +11,7 @@ expected=$(printf '%s\n' "$@" | sort)
 if [ -n "$objdump" ]; then
   actual=$("$objdump" -p "$binary" | awk '
     /^\[Ordinal\/Name Pointer\] Table/ { table = 1; next }
-    table && /^\s*\[/ { print $NF; next }
+    table && /^[ \t]*\[/ { print $NF; next }
     table && NF == 0 { table = 0 }' | sort)
 else
   actual=$(nm -D --defined-only "$binary" | awk '{ print $NF }' | sort)

@@ -43,6 +43,8 @@ bool WriteAudioFile(const std::string& path, const AudioData& data, int bits, st
     error = path + ": " + sf_strerror(nullptr);
     return false;
   }
+  // No PEAK chunk: it carries a time stamp, and the same audio must give the same file.
+  sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
   std::vector<double> interleaved(static_cast<size_t>(data.frames) * static_cast<size_t>(data.channels));
   for (int64_t i = 0; i < data.frames; ++i)
     for (int c = 0; c < data.channels; ++c)
