@@ -5,7 +5,6 @@
 # cache entry it writes are what count.
 set -euo pipefail
 bundle=$1
-preload=${2:-}
 scanner=/usr/lib/ardour7/ardour-vst3-scanner
 if [ ! -x "$scanner" ]; then
   echo "missing $scanner (Debian package ardour; scripts/setup installs it)"
@@ -16,12 +15,7 @@ trap 'rm -rf "$home"' EXIT
 export HOME=$home XDG_CACHE_HOME=$home/.cache XDG_CONFIG_HOME=$home/.config
 export LD_LIBRARY_PATH=/usr/lib/ardour7${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 log=$home/scan.log
-if [ -n "$preload" ]; then
-  # The scanner's own leaks are not ours.
-  export LD_PRELOAD=$preload ASAN_OPTIONS=detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}
-fi
 timeout 60 "$scanner" -v -f "$bundle" >"$log" 2>&1 || true
-unset LD_PRELOAD
 cat "$log"
 fail() { echo "FAILED: $*"; exit 1; }
 grep -q "Found Plugin: Karvel" "$log" || fail "the scanner did not accept the module"

@@ -6,6 +6,7 @@
 #include "ModuleFixture.h"
 
 #include <cstring>
+#include <string>
 
 using namespace vst3test;
 
@@ -63,7 +64,12 @@ INSTANTIATE_TEST_SUITE_P(SampleSizesChannelsBlocks, Vst3Processing,
                                            ProcessingCase{2, 64, 480, 100}, ProcessingCase{1, 32, 64, 37},
                                            // Blocks longer than the prepared maximum run in pieces.
                                            ProcessingCase{2, 64, 256, 1000}, ProcessingCase{2, 32, 100, 3000},
-                                           ProcessingCase{1, 64, 7, 1500}));
+                                           ProcessingCase{1, 64, 7, 1500}),
+                         [](const ::testing::TestParamInfo<ProcessingCase>& info) {
+                           const ProcessingCase& c = info.param;
+                           return std::string(c.channels == 1 ? "mono" : "stereo") + std::to_string(c.precision) +
+                                  "_max" + std::to_string(c.maxBlock) + "_block" + std::to_string(c.block);
+                         });
 
 TEST(Vst3ProcessingChanges, AutomationTakesTheLastPointOfEachQueueBeforeTheBlock)
 {
