@@ -139,7 +139,8 @@ BENCHMARK(BM_ProcessAudio);
 BENCHMARK(BM_LiteralPath);
 BENCHMARK(BM_FiltersOnly);
 
-// Keeps each benchmark's time per frame for the summary.
+// Keeps each benchmark's best time per frame over its repetitions for the summary:
+// the least disturbed run of each is what the ratios compare.
 class FrameReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -149,10 +150,12 @@ public:
   {
     for (const Run& run : runs)
     {
-      if (run.error_occurred || run.iterations == 0)
+      if (run.error_occurred || run.iterations == 0 || run.run_type != Run::RT_Iteration)
         continue;
-      const double seconds = run.real_accumulated_time / double(run.iterations);
-      nsPerFrame[run.benchmark_name()] = seconds * 1e9 / kFrames;
+      const double ns = run.real_accumulated_time / double(run.iterations) * 1e9 / kFrames;
+      auto [it, added] = nsPerFrame.emplace(run.run_name.function_name, ns);
+      if (!added && ns < it->second)
+        it->second = ns;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -162,7 +165,16 @@ public:
 
 int main(int argc, char** argv)
 {
-  benchmark::Initialize(&argc, argv);
+  // Five repetitions of each unless the command line says otherwise.
+  std::vector<char*> args(argv, argv + argc);
+  static char repetitions[] = "--benchmark_repetitions=5";
+  bool given = false;
+  for (char* a : args)
+    given = given || std::string(a).rfind("--benchmark_repetitions", 0) == 0;
+  if (!given)
+    args.push_back(repetitions);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
   FrameReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
@@ -172,7 +184,7 @@ int main(int argc, char** argv)
     return it == reporter.nsPerFrame.end() ? 0.0 : it->second;
   };
   const double gate = at("BM_ProcessAudio"), literal = at("BM_LiteralPath"), filters = at("BM_FiltersOnly");
-  std::printf("\nns per stereo frame (48 kHz, 512-frame blocks, speech-like signal)\n");
+  std::printf("\nns per stereo frame, best of the repetitions (48 kHz, 512-frame blocks, speech-like signal)\n");
   std::printf("  ProcessAudio        %8.2f\n", gate);
   std::printf("  literal path        %8.2f\n", literal);
   std::printf("  filters only        %8.2f\n", filters);

@@ -189,38 +189,59 @@ inline void TakeIn(InputState& st, const Buffers& io, int i, const DetectorSetti
 }
 
 // Pass 2 for one chunk: the gain of every sample from its envelope. An envelope at or
-// below the quiet bound needs no reduction; one equal to the last computed envelope
-// reuses its result. Returns the reduction of the chunk's last sample.
+// below the quiet bound needs no reduction, and one equal to the envelope of the
+// sample before has that sample's result; the rest are gathered and computed in one
+// run. Returns the reduction of the chunk's last sample.
 inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const DetectorSettings& first,
                            const DetectorSettings& steady, Karvel::GainMemo& memo)
 {
-  double reduction = 0.0;
-  for (int n = 0; n < count; ++n)
+  int begin = 0;
+  double firstReduction = 0.0;
+  if (blockStart && count > 0)
   {
-    const bool isFirst = blockStart && n == 0;
-    const DetectorSettings& s = isFirst ? first : steady;
-    const double e = c.envelope[n];
-    double gain;
-    if (e <= s.quietBound)
-    {
-      reduction = 0.0;
-      gain = 1.0;
-    }
-    else if (!isFirst && e == memo.envelope)
-    {
-      reduction = memo.reductionDb;
-      gain = memo.gain;
-    }
-    else
-    {
-      const double level = std::log(std::fabs(e)) * compressor::kDbPerNeper;
-      reduction = HardKneeReduction(s.thresholdDb, level, s.slope);
-      gain = std::exp(reduction * compressor::kNeperPerDb);
-      if (!isFirst)
-        memo = {e, s.thresholdDb, reduction, gain};
-    }
-    c.gain[n] = gain;
+    // The block's first sample, at the settings it found: no shortcut, no memo.
+    const double level = std::log(std::fabs(c.envelope[0])) * compressor::kDbPerNeper;
+    firstReduction = HardKneeReduction(first.thresholdDb, level, first.slope);
+    c.gain[0] = std::exp(firstReduction * compressor::kNeperPerDb);
+    memo.envelope = std::numeric_limits<double>::quiet_NaN();
+    begin = 1;
   }
+  if (begin >= count)
+    return firstReduction;
+
+  int needed = 0;
+  double before = memo.envelope;
+  for (int n = begin; n < count; ++n)
+  {
+    const double e = c.envelope[n];
+    c.index[needed] = n;
+    needed += (!(e <= steady.quietBound) && !(e == before)) ? 1 : 0;
+    before = e;
+  }
+
+  for (int k = 0; k < needed; ++k)
+  {
+    const int n = c.index[k];
+    const double level = std::log(std::fabs(c.envelope[n])) * compressor::kDbPerNeper;
+    const double reduction = HardKneeReduction(steady.thresholdDb, level, steady.slope);
+    c.reduction[n] = reduction;
+    c.gain[n] = std::exp(reduction * compressor::kNeperPerDb);
+  }
+
+  double gain = memo.gain;
+  double reduction = memo.reductionDb;
+  before = memo.envelope;
+  for (int n = begin; n < count; ++n)
+  {
+    const double e = c.envelope[n];
+    const bool quiet = e <= steady.quietBound;
+    const bool computed = !quiet && !(e == before);
+    gain = quiet ? 1.0 : (computed ? c.gain[n] : gain);
+    reduction = quiet ? 0.0 : (computed ? c.reduction[n] : reduction);
+    c.gain[n] = gain;
+    before = e;
+  }
+  memo = {before, steady.thresholdDb, reduction, gain};
   return reduction;
 }
 

@@ -80,6 +80,8 @@ public:
   {
     double envelope[kScratchFrames];
     double gain[kScratchFrames];
+    double reduction[kScratchFrames];
+    int32_t index[kScratchFrames];
     StereoSample high[kScratchFrames];
   };
 
