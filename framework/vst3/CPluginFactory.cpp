@@ -16,78 +16,18 @@ std::mutex& FactorySingletonLock()
 
 namespace {
 
-inline CPluginFactory* Owner(void* self)
-{
-  return static_cast<CPluginFactory::Part*>(self)->owner;
-}
-
-template <typename R, typename F>
-R Guard(R onError, F&& call) noexcept
-{
-  try
-  {
-    return call();
-  }
-  catch (...)
-  {
-    return onError;
-  }
-}
-
-v3_result V3_API QueryInterface(void* self, const v3_tuid iid, void** obj)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->queryInterface(iid, obj); });
-}
-uint32_t V3_API AddRef(void* self)
-{
-  return Owner(self)->addRef();
-}
-uint32_t V3_API Release(void* self)
-{
-  return Owner(self)->release();
-}
-v3_result V3_API GetFactoryInfo(void* self, v3_factory_info* info)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->getFactoryInfo(info); });
-}
-int32_t V3_API CountClasses(void* self)
-{
-  return Guard(int32_t(0), [&] { return Owner(self)->countClasses(); });
-}
-v3_result V3_API GetClassInfo(void* self, int32_t index, v3_class_info* info)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->getClassInfo(index, info); });
-}
-v3_result V3_API CreateInstance(void* self, const v3_tuid cid, const v3_tuid iid, void** obj)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->createInstance(cid, iid, obj); });
-}
-v3_result V3_API GetClassInfo2(void* self, int32_t index, v3_class_info_2* info)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->getClassInfo2(index, info); });
-}
-v3_result V3_API GetClassInfoUnicode(void* self, int32_t index, v3_class_info_3* info)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->getClassInfoUnicode(index, info); });
-}
-v3_result V3_API SetHostContext(void* self, v3_funknown** context)
-{
-  return Guard(kInternalError, [&] { return Owner(self)->setHostContext(context); });
-}
-
 v3_plugin_factory_cpp MakeFactoryVtbl()
 {
+  using Factory = CPluginFactory;
   v3_plugin_factory_cpp v{};
-  v.query_interface = QueryInterface;
-  v.ref = AddRef;
-  v.unref = Release;
-  v.v1.get_factory_info = GetFactoryInfo;
-  v.v1.num_classes = CountClasses;
-  v.v1.get_class_info = GetClassInfo;
-  v.v1.create_instance = CreateInstance;
-  v.v2.get_class_info_2 = GetClassInfo2;
-  v.v3.get_class_info_utf16 = GetClassInfoUnicode;
-  v.v3.set_host_context = SetHostContext;
+  FillUnknown<Factory>(v);
+  v.v1.get_factory_info = Thunk<&Factory::getFactoryInfo>::OrError;
+  v.v1.num_classes = Thunk<&Factory::countClasses>::OrZero;
+  v.v1.get_class_info = Thunk<&Factory::getClassInfo>::OrError;
+  v.v1.create_instance = Thunk<&Factory::createInstance>::OrError;
+  v.v2.get_class_info_2 = Thunk<&Factory::getClassInfo2>::OrError;
+  v.v3.get_class_info_utf16 = Thunk<&Factory::getClassInfoUnicode>::OrError;
+  v.v3.set_host_context = Thunk<&Factory::setHostContext>::OrError;
   return v;
 }
 

@@ -3,6 +3,7 @@
 // instance creation by class identifier. One reference count; the last release destroys
 // it. The module keeps the live factory in factorySingleton.
 
+#include "vst3/ComPart.h"
 #include "vst3/Vst3Api.h"
 
 #include <atomic>
@@ -51,11 +52,8 @@ public:
   v3_result createInstance(const uint8_t* cid, const uint8_t* iid, void** obj);
   v3_result setHostContext(v3_funknown** context);
 
-  struct Part
-  {
-    const void* vtbl;
-    CPluginFactory* owner;
-  };
+  // The interface part hosts hold.
+  using Part = ComPart<CPluginFactory>;
 
 private:
   struct ClassEntry

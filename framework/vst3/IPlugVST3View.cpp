@@ -16,60 +16,13 @@ namespace iplug {
 
 namespace {
 
-inline IPlugVST3View* Owner(void* self)
-{
-  return static_cast<IPlugVST3View::Part*>(self)->owner;
-}
-
-template <typename R, typename F>
-R Guard(R onError, F&& call) noexcept
-{
-  try
-  {
-    return call();
-  }
-  catch (...)
-  {
-    return onError;
-  }
-}
-
-v3_result V3_API QueryInterface(void* self, const v3_tuid iid, void** obj)
-{
-  return Owner(self)->queryInterface(iid, obj);
-}
-uint32_t V3_API AddRef(void* self)
-{
-  return Owner(self)->addRef();
-}
-uint32_t V3_API Release(void* self)
-{
-  return Owner(self)->release();
-}
-
-template <typename V>
-void FillUnknown(V& v)
-{
-  v.query_interface = QueryInterface;
-  v.ref = AddRef;
-  v.unref = Release;
-}
+using View = IPlugVST3View;
+using vst3::FillUnknown;
+using vst3::Thunk;
 
 constexpr v3_result kFail = vst3::kResultFalse;
-constexpr v3_result kErr = vst3::kInternalError;
 
-v3_result V3_API IsPlatformTypeSupported(void* self, const char* type)
-{
-  return Guard(kErr, [&] { return Owner(self)->isPlatformTypeSupported(type); });
-}
-v3_result V3_API Attached(void* self, void* parent, const char* type)
-{
-  return Guard(kErr, [&] { return Owner(self)->attached(parent, type); });
-}
-v3_result V3_API Removed(void* self)
-{
-  return Guard(kErr, [&] { return Owner(self)->removed(); });
-}
+// Events the editor takes from its own window, not from the host.
 v3_result V3_API OnWheel(void*, float)
 {
   return kFail;
@@ -82,66 +35,28 @@ v3_result V3_API OnKeyUp(void*, int16_t, int16_t, int16_t)
 {
   return kFail;
 }
-v3_result V3_API GetSize(void* self, v3_view_rect* rect)
-{
-  return Guard(kErr, [&] { return Owner(self)->getSize(rect); });
-}
-v3_result V3_API OnSize(void* self, v3_view_rect* rect)
-{
-  return Guard(kErr, [&] { return Owner(self)->onSize(rect); });
-}
 v3_result V3_API OnFocus(void*, v3_bool)
 {
   return vst3::kResultOk;
-}
-v3_result V3_API SetFrame(void* self, v3_plugin_frame** frame)
-{
-  return Guard(kErr, [&] { return Owner(self)->setFrame(frame); });
-}
-v3_result V3_API CanResize(void* self)
-{
-  return Owner(self)->canResize();
-}
-v3_result V3_API CheckSizeConstraint(void* self, v3_view_rect* rect)
-{
-  return Guard(kErr, [&] { return Owner(self)->checkSizeConstraint(rect); });
-}
-v3_result V3_API SetContentScaleFactor(void* self, float factor)
-{
-  return Guard(kErr, [&] { return Owner(self)->setContentScaleFactor(factor); });
-}
-void V3_API OnFdIsSet(void* self, int fd)
-{
-  Guard(0, [&] {
-    Owner(self)->onFdIsSet(fd);
-    return 0;
-  });
-}
-void V3_API OnTimer(void* self)
-{
-  Guard(0, [&] {
-    Owner(self)->onTimer();
-    return 0;
-  });
 }
 
 const v3_plugin_view_cpp* ViewVtbl()
 {
   static const v3_plugin_view_cpp v = [] {
     v3_plugin_view_cpp t{};
-    FillUnknown(t);
-    t.view.is_platform_type_supported = IsPlatformTypeSupported;
-    t.view.attached = Attached;
-    t.view.removed = Removed;
+    FillUnknown<View>(t);
+    t.view.is_platform_type_supported = Thunk<&View::isPlatformTypeSupported>::OrError;
+    t.view.attached = Thunk<&View::attached>::OrError;
+    t.view.removed = Thunk<&View::removed>::OrError;
     t.view.on_wheel = OnWheel;
     t.view.on_key_down = OnKeyDown;
     t.view.on_key_up = OnKeyUp;
-    t.view.get_size = GetSize;
-    t.view.on_size = OnSize;
+    t.view.get_size = Thunk<&View::getSize>::OrError;
+    t.view.on_size = Thunk<&View::onSize>::OrError;
     t.view.on_focus = OnFocus;
-    t.view.set_frame = SetFrame;
-    t.view.can_resize = CanResize;
-    t.view.check_size_constraint = CheckSizeConstraint;
+    t.view.set_frame = Thunk<&View::setFrame>::OrError;
+    t.view.can_resize = Thunk<&View::canResize>::OrError;
+    t.view.check_size_constraint = Thunk<&View::checkSizeConstraint>::OrError;
     return t;
   }();
   return &v;
@@ -151,8 +66,8 @@ const v3_plugin_view_content_scale_cpp* ScaleVtbl()
 {
   static const v3_plugin_view_content_scale_cpp v = [] {
     v3_plugin_view_content_scale_cpp t{};
-    FillUnknown(t);
-    t.scale.set_content_scale_factor = SetContentScaleFactor;
+    FillUnknown<View>(t);
+    t.scale.set_content_scale_factor = Thunk<&View::setContentScaleFactor>::OrError;
     return t;
   }();
   return &v;
@@ -162,8 +77,8 @@ const v3_event_handler_cpp* EventVtbl()
 {
   static const v3_event_handler_cpp v = [] {
     v3_event_handler_cpp t{};
-    FillUnknown(t);
-    t.handler.on_fd_is_set = OnFdIsSet;
+    FillUnknown<View>(t);
+    t.handler.on_fd_is_set = Thunk<&View::onFdIsSet>::OrZero;
     return t;
   }();
   return &v;
@@ -173,8 +88,8 @@ const v3_timer_handler_cpp* TimerVtbl()
 {
   static const v3_timer_handler_cpp v = [] {
     v3_timer_handler_cpp t{};
-    FillUnknown(t);
-    t.timer.on_timer = OnTimer;
+    FillUnknown<View>(t);
+    t.timer.on_timer = Thunk<&View::onTimer>::OrZero;
     return t;
   }();
   return &v;

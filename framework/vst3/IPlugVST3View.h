@@ -5,6 +5,7 @@
 // The host cannot resize the view; the editor's own resize handle rescales it and the
 // view asks the host's frame to follow.
 
+#include "vst3/ComPart.h"
 #include "vst3/Vst3Api.h"
 
 #include <atomic>
@@ -37,11 +38,8 @@ public:
   void onFdIsSet(int fd);
   void onTimer();
 
-  struct Part
-  {
-    const void* vtbl;
-    IPlugVST3View* owner;
-  };
+  // One interface part: the vtable pointer a host sees, then the way back to the view.
+  using Part = vst3::ComPart<IPlugVST3View>;
 
 private:
   explicit IPlugVST3View(IPlugVST3& plug);

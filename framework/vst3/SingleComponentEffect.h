@@ -8,6 +8,7 @@
 // Each interface call from a host lands in the virtual operation of the same name below;
 // no C++ exception leaves the object: a call that throws answers with an error result.
 
+#include "vst3/ComPart.h"
 #include "vst3/Vst3Api.h"
 
 #include <atomic>
@@ -81,11 +82,7 @@ public:
   virtual v3_plugin_view** createView(const char* name) = 0;
 
   // One interface part: the vtable pointer a host sees, then the way back to the object.
-  struct Part
-  {
-    const void* vtbl;
-    SingleComponentEffect* owner;
-  };
+  using Part = ComPart<SingleComponentEffect>;
 
 private:
   Part mComponent;
