@@ -1,6 +1,7 @@
 #include "KarvelAAX.h"
 
 #include "Karvel.h"
+#include "plug/CreateLock.h"
 
 #include "AAX_Host.h"
 
@@ -8,10 +9,6 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 using namespace iplug;
 
@@ -142,44 +139,12 @@ AAX_Result DescribeAaxEffect(AAX_ICollection* collection)
 // ---------------------------------------------------------------------------------
 // Instance creation
 
-namespace {
-
-// The module's create lock: a critical section on Windows, a mutex elsewhere. It is
-// made on first use by a thread-safe one-time initialisation (a function-local
-// static: threads arriving meanwhile wait, a failed construction is tried again by
-// the next call) and destroyed at module unload only if it was ever made.
-class CreateLock
-{
-public:
-#if defined(_WIN32)
-  CreateLock() { InitializeCriticalSection(&mSection); }
-  ~CreateLock() { DeleteCriticalSection(&mSection); }
-  void lock() { EnterCriticalSection(&mSection); }
-  void unlock() { LeaveCriticalSection(&mSection); }
-
-private:
-  CRITICAL_SECTION mSection;
-#else
-  void lock() { mMutex.lock(); }
-  void unlock() { mMutex.unlock(); }
-
-private:
-  std::mutex mMutex;
-#endif
-};
-
-CreateLock& GetCreateLock()
-{
-  static CreateLock createLock;
-  return createLock;
-}
-
-} // namespace
-
 IPlugAAX* iplug::CreateAaxInstance(const InstanceInfo* creationInfo)
 {
-  // Held for the whole construction; a constructor that throws has its storage freed
-  // by the new-expression before the guard leaves the lock.
-  std::lock_guard<CreateLock> guard(GetCreateLock());
+  // The module's one create lock, made on first use. Held for the whole construction;
+  // a constructor that throws has its storage freed by the new-expression before the
+  // guard leaves the lock.
+  static CreateLock createLock;
+  std::lock_guard<CreateLock> guard(createLock);
   return new Karvel(creationInfo);
 }

@@ -2,16 +2,13 @@
 // plug-in to VST3 hosts, the exported factory entry and the creation of instances.
 
 #include "Karvel.h"
+#include "plug/CreateLock.h"
 #include "vst3/CPluginFactory.h"
 #include "vst3/Vst3ModuleEntry.h"
 
 #include <cstring>
 #include <mutex>
 #include <new>
-
-#if defined(_WIN32)
-#include <windows.h>
-#endif
 
 using iplug::vst3::ClassInfoRecord;
 using iplug::vst3::CPluginFactory;
@@ -38,28 +35,6 @@ const uint8_t classId[16] = {
   uint8_t(uint32_t(kPlugCode) >> 8),   uint8_t(uint32_t(kPlugCode)),
 };
 
-// The one lock of the module around the construction of an instance: a critical
-// section on Windows, created on first use and deleted when the module goes.
-class CreateLock
-{
-public:
-#if defined(_WIN32)
-  CreateLock() { InitializeCriticalSection(&mSection); }
-  ~CreateLock() { DeleteCriticalSection(&mSection); }
-  void lock() { EnterCriticalSection(&mSection); }
-  void unlock() { LeaveCriticalSection(&mSection); }
-
-private:
-  CRITICAL_SECTION mSection;
-#else
-  void lock() { mMutex.lock(); }
-  void unlock() { mMutex.unlock(); }
-
-private:
-  std::mutex mMutex;
-#endif
-};
-
 } // namespace
 
 // Fills the class information of the one class from its identifier.
@@ -84,11 +59,12 @@ ClassInfoRecord InitVst3ClassInfo(const uint8_t (&cid)[16])
 v3_funknown** CreateVst3Instance(void* context)
 {
   (void)context;
-  static CreateLock createLock;
+  // The module's one create lock, made on first use.
+  static iplug::CreateLock createLock;
   Karvel* plug = nullptr;
   try
   {
-    std::lock_guard<CreateLock> guard(createLock);
+    std::lock_guard<iplug::CreateLock> guard(createLock);
     plug = new Karvel(nullptr);
   }
   catch (...)
