@@ -38,10 +38,41 @@ std::string FourCCText(uint32_t code)
 }
 
 namespace {
+
 std::string Quoted(const char* text)
 {
   return text ? "\"" + std::string(text) + "\"" : std::string("null");
 }
+
+#if defined(_WIN32)
+// A path as Windows takes it: an absolute Unix path (under wine) becomes one on drive Z:.
+std::string WindowsPath(const std::string& path)
+{
+  std::string winPath = path;
+  if (!winPath.empty() && winPath[0] == '/')
+  {
+    winPath = "Z:" + winPath;
+    for (char& ch : winPath)
+      if (ch == '/')
+        ch = '\\';
+  }
+  return winPath;
+}
+#endif
+
+// Calls f(member, name) for each entry-point member of a module and its export name.
+template <typename F>
+void ForEachEntryPoint(Module& m, F&& f)
+{
+  f(m.RegisterPlugin, "ACFRegisterPlugin");
+  f(m.RegisterComponent, "ACFRegisterComponent");
+  f(m.GetClassFactory, "ACFGetClassFactory");
+  f(m.CanUnloadNow, "ACFCanUnloadNow");
+  f(m.Startup, "ACFStartup");
+  f(m.Shutdown, "ACFShutdown");
+  f(m.GetSDKVersion, "ACFGetSDKVersion");
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -56,14 +87,7 @@ bool Module::Load(const std::string& path)
 {
   Unload();
 #if defined(_WIN32)
-  std::string winPath = path;
-  if (!winPath.empty() && winPath[0] == '/')
-  {
-    winPath = "Z:" + winPath;
-    for (char& ch : winPath)
-      if (ch == '/')
-        ch = '\\';
-  }
+  const std::string winPath = WindowsPath(path);
   HMODULE handle = LoadLibraryA(winPath.c_str());
   if (!handle)
   {
@@ -93,13 +117,7 @@ bool Module::Load(const std::string& path)
     }
     proc = reinterpret_cast<std::remove_reference_t<decltype(proc)>>(address);
   };
-  resolve(RegisterPlugin, "ACFRegisterPlugin");
-  resolve(RegisterComponent, "ACFRegisterComponent");
-  resolve(GetClassFactory, "ACFGetClassFactory");
-  resolve(CanUnloadNow, "ACFCanUnloadNow");
-  resolve(Startup, "ACFStartup");
-  resolve(Shutdown, "ACFShutdown");
-  resolve(GetSDKVersion, "ACFGetSDKVersion");
+  ForEachEntryPoint(*this, resolve);
   if (!complete)
     Unload();
   return complete;
@@ -115,13 +133,7 @@ void Module::Unload()
   dlclose(mHandle);
 #endif
   mHandle = nullptr;
-  RegisterPlugin = nullptr;
-  RegisterComponent = nullptr;
-  GetClassFactory = nullptr;
-  CanUnloadNow = nullptr;
-  Startup = nullptr;
-  Shutdown = nullptr;
-  GetSDKVersion = nullptr;
+  ForEachEntryPoint(*this, [](auto& proc, const char*) { proc = nullptr; });
 }
 
 std::vector<std::string> ExportedSymbols(const std::string& path, std::string* error)
@@ -133,14 +145,7 @@ std::vector<std::string> ExportedSymbols(const std::string& path, std::string* e
     return std::vector<std::string>{};
   };
 #if defined(_WIN32)
-  std::string winPath = path;
-  if (!winPath.empty() && winPath[0] == '/')
-  {
-    winPath = "Z:" + winPath;
-    for (char& ch : winPath)
-      if (ch == '/')
-        ch = '\\';
-  }
+  const std::string winPath = WindowsPath(path);
   // Mapped as data: the export directory is read without running the module.
   HMODULE handle = LoadLibraryExA(winPath.c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE);
   if (!handle)
@@ -292,11 +297,52 @@ std::vector<std::string> Recorder::Log() const
 }
 
 namespace {
-AAX_Result Done(Recorder& r, AAX_Result result)
+
+// Records one call and, when it is to succeed, applies it; the result is recorded too.
+template <typename Apply>
+AAX_Result Recorded(Recorder& r, const std::string& call, const std::string& args, Apply&& apply)
 {
+  const AAX_Result result = r.Call(call, args);
+  if (result == AAX_SUCCESS)
+    apply();
   r.Result(std::to_string(result));
   return result;
 }
+
+// Records one call that makes an object of class T (named after kind and its number)
+// and keeps the object in list; null when the call is to fail.
+template <typename T>
+T* RecordedNew(Recorder& r, const std::string& call, const char* kind, std::vector<std::unique_ptr<T>>& list)
+{
+  if (r.Call(call, "") != AAX_SUCCESS)
+  {
+    r.Result("null");
+    return nullptr;
+  }
+  list.push_back(std::make_unique<T>(r, r.NewName(kind)));
+  r.Result(list.back()->Name());
+  return list.back().get();
+}
+
+// The object of the list that p points to, or null when p is not one of them.
+template <typename T, typename P>
+T* Ours(const std::vector<std::unique_ptr<T>>& list, const P* p)
+{
+  for (const auto& item : list)
+    if (item.get() == p)
+      return item.get();
+  return nullptr;
+}
+
+// The procedure of a kind the module added, or null.
+void* ProcOfKind(const std::vector<std::pair<void*, int32_t>>& procs, int32_t kind)
+{
+  for (const auto& p : procs)
+    if (p.second == kind)
+      return p.first;
+  return nullptr;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -304,97 +350,67 @@ AAX_Result Done(Recorder& r, AAX_Result result)
 
 AAX_Result PropertyMap::AddProperty(int32_t property, AAX_CPropertyValue value)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddProperty", Format("%d, 0x%08x", property, value));
-  if (result == AAX_SUCCESS)
-    properties.emplace_back(property, value);
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddProperty", Format("%d, 0x%08x", property, value),
+                  [&] { properties.emplace_back(property, value); });
+}
+
+AAX_Result ComponentDescriptor::AddField(const char* operation, AAX_CFieldIndex field, AAX_CFieldIndex& slot)
+{
+  return Recorded(mRecorder, mName + "." + operation, std::to_string(field), [&] { slot = field; });
 }
 
 AAX_Result ComponentDescriptor::AddAudioIn(AAX_CFieldIndex field)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddAudioIn", std::to_string(field));
-  if (result == AAX_SUCCESS)
-    audioIn = field;
-  return Done(mRecorder, result);
+  return AddField("AddAudioIn", field, audioIn);
 }
 
 AAX_Result ComponentDescriptor::AddAudioOut(AAX_CFieldIndex field)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddAudioOut", std::to_string(field));
-  if (result == AAX_SUCCESS)
-    audioOut = field;
-  return Done(mRecorder, result);
+  return AddField("AddAudioOut", field, audioOut);
 }
 
 AAX_Result ComponentDescriptor::AddAudioBufferLength(AAX_CFieldIndex field)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddAudioBufferLength", std::to_string(field));
-  if (result == AAX_SUCCESS)
-    bufferLength = field;
-  return Done(mRecorder, result);
+  return AddField("AddAudioBufferLength", field, bufferLength);
 }
 
 AAX_Result ComponentDescriptor::AddInstancePointer(AAX_CFieldIndex field)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddInstancePointer", std::to_string(field));
-  if (result == AAX_SUCCESS)
-    instance = field;
-  return Done(mRecorder, result);
+  return AddField("AddInstancePointer", field, instance);
 }
 
 AAX_Result ComponentDescriptor::AddSideChainIn(AAX_CFieldIndex field)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddSideChainIn", std::to_string(field));
-  if (result == AAX_SUCCESS)
-    sideChainIn = field;
-  return Done(mRecorder, result);
+  return AddField("AddSideChainIn", field, sideChainIn);
 }
 
 AAX_Result ComponentDescriptor::AddAuxOutputStem(AAX_CFieldIndex field, int32_t stemFormat, const char* name)
 {
-  const AAX_Result result =
-    mRecorder.Call(mName + ".AddAuxOutputStem", Format("%d, 0x%08x, %s", field, static_cast<uint32_t>(stemFormat), Quoted(name).c_str()));
-  if (result == AAX_SUCCESS)
-    auxStems.push_back({field, stemFormat, name ? name : ""});
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddAuxOutputStem",
+                  Format("%d, 0x%08x, %s", field, static_cast<uint32_t>(stemFormat), Quoted(name).c_str()),
+                  [&] { auxStems.push_back({field, stemFormat, name ? name : ""}); });
 }
 
 AAX_Result ComponentDescriptor::AddMIDINode(AAX_CFieldIndex field, int32_t nodeType, const char* name, uint32_t channelMask)
 {
-  const AAX_Result result =
-    mRecorder.Call(mName + ".AddMIDINode", Format("%d, %d, %s, 0x%x", field, nodeType, Quoted(name).c_str(), channelMask));
-  if (result == AAX_SUCCESS)
-    midiNodes.push_back({field, nodeType, name ? name : "", channelMask});
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddMIDINode",
+                  Format("%d, %d, %s, 0x%x", field, nodeType, Quoted(name).c_str(), channelMask),
+                  [&] { midiNodes.push_back({field, nodeType, name ? name : "", channelMask}); });
 }
 
 AAX_IPropertyMap* ComponentDescriptor::NewPropertyMap()
 {
-  const AAX_Result result = mRecorder.Call(mName + ".NewPropertyMap", "");
-  if (result != AAX_SUCCESS)
-  {
-    mRecorder.Result("null");
-    return nullptr;
-  }
-  propertyMaps.push_back(std::make_unique<PropertyMap>(mRecorder, mRecorder.NewName("properties")));
-  mRecorder.Result(propertyMaps.back()->Name());
-  return propertyMaps.back().get();
+  return RecordedNew(mRecorder, mName + ".NewPropertyMap", "properties", propertyMaps);
 }
 
 AAX_Result ComponentDescriptor::AddProcessProc_Native(AAX_CProcessProc proc, AAX_IPropertyMap* properties)
 {
-  PropertyMap* map = nullptr;
-  for (auto& m : propertyMaps)
-    if (m.get() == properties)
-      map = m.get();
-  const AAX_Result result = mRecorder.Call(
-    mName + ".AddProcessProc_Native", Format("%s, %s", proc ? "proc" : "null", map ? map->Name().c_str() : "foreign"));
-  if (result == AAX_SUCCESS)
-  {
-    processProc = proc;
-    processProperties = map;
-  }
-  return Done(mRecorder, result);
+  PropertyMap* map = Ours(propertyMaps, properties);
+  return Recorded(mRecorder, mName + ".AddProcessProc_Native",
+                  Format("%s, %s", proc ? "proc" : "null", map ? map->Name().c_str() : "foreign"), [&] {
+                    processProc = proc;
+                    processProperties = map;
+                  });
 }
 
 int64_t ComponentDescriptor::Property(int32_t property) const
@@ -409,123 +425,78 @@ int64_t ComponentDescriptor::Property(int32_t property) const
 
 AAX_IComponentDescriptor* EffectDescriptor::NewComponentDescriptor()
 {
-  const AAX_Result result = mRecorder.Call(mName + ".NewComponentDescriptor", "");
-  if (result != AAX_SUCCESS)
-  {
-    mRecorder.Result("null");
-    return nullptr;
-  }
-  created.push_back(std::make_unique<ComponentDescriptor>(mRecorder, mRecorder.NewName("component")));
-  mRecorder.Result(created.back()->Name());
-  return created.back().get();
+  return RecordedNew(mRecorder, mName + ".NewComponentDescriptor", "component", created);
 }
 
 AAX_Result EffectDescriptor::AddComponent(AAX_IComponentDescriptor* component)
 {
-  ComponentDescriptor* ours = nullptr;
-  for (auto& c : created)
-    if (c.get() == component)
-      ours = c.get();
-  const AAX_Result result = mRecorder.Call(mName + ".AddComponent", ours ? ours->Name() : "foreign");
-  if (result == AAX_SUCCESS && ours)
-    components.push_back(ours);
-  return Done(mRecorder, result);
+  ComponentDescriptor* ours = Ours(created, component);
+  return Recorded(mRecorder, mName + ".AddComponent", ours ? ours->Name() : "foreign", [&] {
+    if (ours)
+      components.push_back(ours);
+  });
 }
 
 AAX_Result EffectDescriptor::AddName(const char* name)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddName", Quoted(name));
-  if (result == AAX_SUCCESS)
-    names.emplace_back(name ? name : "");
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddName", Quoted(name), [&] { names.emplace_back(name ? name : ""); });
 }
 
 AAX_Result EffectDescriptor::AddCategory(uint32_t category)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddCategory", std::to_string(category));
-  if (result == AAX_SUCCESS)
-    categories.push_back(category);
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddCategory", std::to_string(category), [&] { categories.push_back(category); });
 }
 
 AAX_Result EffectDescriptor::AddResourceInfo(int32_t resourceType, const char* info)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddResourceInfo", Format("%d, %s", resourceType, Quoted(info).c_str()));
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddResourceInfo", Format("%d, %s", resourceType, Quoted(info).c_str()), [] {});
 }
 
 AAX_Result EffectDescriptor::AddProcPtr(void* proc, int32_t kind)
 {
-  const AAX_Result result = mRecorder.Call(mName + ".AddProcPtr", Format("%s, %d", proc ? "proc" : "null", kind));
-  if (result == AAX_SUCCESS)
-    procs.emplace_back(proc, kind);
-  return Done(mRecorder, result);
+  return Recorded(mRecorder, mName + ".AddProcPtr", Format("%s, %d", proc ? "proc" : "null", kind),
+                  [&] { procs.emplace_back(proc, kind); });
 }
 
 AAX_CreateEffectParametersProc EffectDescriptor::ParamsProc() const
 {
-  for (const auto& p : procs)
-    if (p.second == AAX_eProcPtrKind_EffectParameters)
-      return reinterpret_cast<AAX_CreateEffectParametersProc>(p.first);
-  return nullptr;
+  return reinterpret_cast<AAX_CreateEffectParametersProc>(ProcOfKind(procs, AAX_eProcPtrKind_EffectParameters));
 }
 
 AAX_CreateEffectGUIProc EffectDescriptor::GuiProc() const
 {
-  for (const auto& p : procs)
-    if (p.second == AAX_eProcPtrKind_EffectGUI)
-      return reinterpret_cast<AAX_CreateEffectGUIProc>(p.first);
-  return nullptr;
+  return reinterpret_cast<AAX_CreateEffectGUIProc>(ProcOfKind(procs, AAX_eProcPtrKind_EffectGUI));
 }
 
 AAX_IEffectDescriptor* Collection::NewDescriptor()
 {
-  const AAX_Result result = recorder.Call("collection.NewDescriptor", "");
-  if (result != AAX_SUCCESS)
-  {
-    recorder.Result("null");
-    return nullptr;
-  }
-  created.push_back(std::make_unique<EffectDescriptor>(recorder, recorder.NewName("effect")));
-  recorder.Result(created.back()->Name());
-  return created.back().get();
+  return RecordedNew(recorder, "collection.NewDescriptor", "effect", created);
 }
 
 AAX_Result Collection::AddEffect(const char* effectID, AAX_IEffectDescriptor* effect)
 {
-  EffectDescriptor* ours = nullptr;
-  for (auto& e : created)
-    if (e.get() == effect)
-      ours = e.get();
-  const AAX_Result result =
-    recorder.Call("collection.AddEffect", Format("%s, %s", Quoted(effectID).c_str(), ours ? ours->Name().c_str() : "foreign"));
-  if (result == AAX_SUCCESS && ours)
-    effects.emplace_back(effectID ? effectID : "", ours);
-  return Done(recorder, result);
+  EffectDescriptor* ours = Ours(created, effect);
+  return Recorded(recorder, "collection.AddEffect",
+                  Format("%s, %s", Quoted(effectID).c_str(), ours ? ours->Name().c_str() : "foreign"), [&] {
+                    if (ours)
+                      effects.emplace_back(effectID ? effectID : "", ours);
+                  });
 }
 
 AAX_Result Collection::SetManufacturerName(const char* name)
 {
-  const AAX_Result result = recorder.Call("collection.SetManufacturerName", Quoted(name));
-  if (result == AAX_SUCCESS)
-    manufacturerName = name ? name : "";
-  return Done(recorder, result);
+  return Recorded(recorder, "collection.SetManufacturerName", Quoted(name),
+                  [&] { manufacturerName = name ? name : ""; });
 }
 
 AAX_Result Collection::AddPackageName(const char* name)
 {
-  const AAX_Result result = recorder.Call("collection.AddPackageName", Quoted(name));
-  if (result == AAX_SUCCESS)
-    packageNames.emplace_back(name ? name : "");
-  return Done(recorder, result);
+  return Recorded(recorder, "collection.AddPackageName", Quoted(name), [&] { packageNames.emplace_back(name ? name : ""); });
 }
 
 AAX_Result Collection::SetPackageVersion(uint32_t version)
 {
-  const AAX_Result result = recorder.Call("collection.SetPackageVersion", Format("0x%08x", version));
-  if (result == AAX_SUCCESS)
-    packageVersion = version;
-  return Done(recorder, result);
+  return Recorded(recorder, "collection.SetPackageVersion", Format("0x%08x", version), [&] { packageVersion = version; });
 }
 
 // ---------------------------------------------------------------------------------

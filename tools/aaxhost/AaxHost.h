@@ -185,6 +185,9 @@ public:
   std::vector<std::unique_ptr<PropertyMap>> propertyMaps;
 
 private:
+  // Records a call that gives the component a context field; on success, slot holds it.
+  AAX_Result AddField(const char* operation, AAX_CFieldIndex field, AAX_CFieldIndex& slot);
+
   Recorder& mRecorder;
   std::string mName;
 };
