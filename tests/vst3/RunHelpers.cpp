@@ -1,3 +1,4 @@
+#include "BlockBuffers.h"
 #include "Karvel.h"
 #include "ModuleFixture.h"
 
@@ -20,36 +21,11 @@ Channels RunTyped(HostPlugin& plug, const RunSpec& spec, const Channels& input)
     widest = std::max(widest, b);
   }
   Channels out(static_cast<size_t>(nCh), std::vector<double>(static_cast<size_t>(total)));
-  std::vector<std::vector<T>> inBuf(static_cast<size_t>(nCh), std::vector<T>(static_cast<size_t>(std::max(widest, 1))));
-  std::vector<std::vector<T>> outBuf = inBuf;
-  std::vector<T*> inPtr, outPtr;
-  for (int c = 0; c < nCh; ++c)
-  {
-    inPtr.push_back(inBuf[static_cast<size_t>(c)].data());
-    outPtr.push_back(outBuf[static_cast<size_t>(c)].data());
-  }
-  v3_audio_bus_buffers inBus{}, outBus{};
-  inBus.num_channels = nCh;
-  outBus.num_channels = nCh;
-  if (sizeof(T) == 4)
-  {
-    inBus.channel_buffers_32 = reinterpret_cast<float**>(inPtr.data());
-    outBus.channel_buffers_32 = reinterpret_cast<float**>(outPtr.data());
-  }
-  else
-  {
-    inBus.channel_buffers_64 = reinterpret_cast<double**>(inPtr.data());
-    outBus.channel_buffers_64 = reinterpret_cast<double**>(outPtr.data());
-  }
-  ParameterChanges changes;
-  v3_process_data data{};
-  data.process_mode = V3_REALTIME;
-  data.symbolic_sample_size = sizeof(T) == 4 ? V3_SAMPLE_32 : V3_SAMPLE_64;
-  data.num_input_buses = 1;
-  data.num_output_buses = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.input_params = changes.AsChanges();
+  BlockBuffers<T> block(nCh, std::max(widest, 1), V3_REALTIME);
+  std::vector<std::vector<T>>& inBuf = block.in;
+  std::vector<std::vector<T>>& outBuf = block.out;
+  ParameterChanges& changes = block.changes;
+  v3_process_data& data = block.data;
 
   int start = 0;
   for (size_t b = 0; b < spec.blocks.size(); ++b)

@@ -6,6 +6,7 @@
 //            [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]
 
 #include "AudioFile.h"
+#include "BlockBuffers.h"
 #include "HostModule.h"
 #include "HostObjects.h"
 #include "HostPlugin.h"
@@ -257,41 +258,15 @@ struct ProcessOptions
 
 template <typename T>
 void RunBlocks(HostPlugin& plug, const AudioData& in, AudioData& out, const ProcessOptions& opt, double rate,
-               std::vector<AutomationPoint>& points, int32_t sampleSize)
+               std::vector<AutomationPoint>& points)
 {
   const int channels = in.channels;
-  std::vector<std::vector<T>> inBuf(static_cast<size_t>(channels), std::vector<T>(static_cast<size_t>(opt.block)));
-  std::vector<std::vector<T>> outBuf(static_cast<size_t>(channels), std::vector<T>(static_cast<size_t>(opt.block)));
-  std::vector<T*> inPtr, outPtr;
-  for (int c = 0; c < channels; ++c)
-  {
-    inPtr.push_back(inBuf[static_cast<size_t>(c)].data());
-    outPtr.push_back(outBuf[static_cast<size_t>(c)].data());
-  }
-  v3_audio_bus_buffers inBus{}, outBus{};
-  inBus.num_channels = channels;
-  outBus.num_channels = channels;
-  if constexpr (sizeof(T) == 4)
-  {
-    inBus.channel_buffers_32 = reinterpret_cast<float**>(inPtr.data());
-    outBus.channel_buffers_32 = reinterpret_cast<float**>(outPtr.data());
-  }
-  else
-  {
-    inBus.channel_buffers_64 = reinterpret_cast<double**>(inPtr.data());
-    outBus.channel_buffers_64 = reinterpret_cast<double**>(outPtr.data());
-  }
-
-  ParameterChanges changes;
+  BlockBuffers<T> block(channels, opt.block, V3_OFFLINE);
+  std::vector<std::vector<T>>& inBuf = block.in;
+  std::vector<std::vector<T>>& outBuf = block.out;
+  ParameterChanges& changes = block.changes;
+  v3_process_data& data = block.data;
   v3_process_context ctx{};
-  v3_process_data data{};
-  data.process_mode = V3_OFFLINE;
-  data.symbolic_sample_size = sampleSize;
-  data.num_input_buses = 1;
-  data.num_output_buses = 1;
-  data.inputs = &inBus;
-  data.outputs = &outBus;
-  data.input_params = changes.AsChanges();
   data.ctx = &ctx;
 
   std::stable_sort(points.begin(), points.end(),
@@ -480,9 +455,9 @@ int CommandProcess(const ProcessOptions& opt)
   out.frames = in.frames;
   out.samples.assign(static_cast<size_t>(in.channels), std::vector<double>(static_cast<size_t>(in.frames)));
   if (sampleSize == V3_SAMPLE_64)
-    RunBlocks<double>(plug, in, out, opt, rate, points, sampleSize);
+    RunBlocks<double>(plug, in, out, opt, rate, points);
   else
-    RunBlocks<float>(plug, in, out, opt, rate, points, sampleSize);
+    RunBlocks<float>(plug, in, out, opt, rate, points);
 
   plug.Proc()->set_processing(plug.processor, 0);
   plug.Comp()->set_active(plug.component, 0);
