@@ -33,6 +33,14 @@ IByteChunk Truncated(const IByteChunk& c, int size)
   return t;
 }
 
+// Sets Gate, Hold, Filter, Mix and Bypass, in that order.
+void SetValues(Karvel& k, const std::vector<double>& values)
+{
+  const int params[5] = {kGate, kHold, kFilter, kMix, kBypass};
+  for (size_t i = 0; i < values.size(); ++i)
+    k.SetParameterValue(params[i], values[i]);
+}
+
 std::vector<double> Values(const Karvel& k)
 {
   std::vector<double> v;
@@ -63,11 +71,7 @@ TEST(KarvelState, NewInstanceWritesTheZeroEditorRecordAndTheDefaults)
 TEST(KarvelState, LayoutByteForByte)
 {
   Karvel k(nullptr);
-  k.SetParameterValue(kGate, 37.25);
-  k.SetParameterValue(kHold, 250);
-  k.SetParameterValue(kFilter, 12.5);
-  k.SetParameterValue(kMix, 75);
-  k.SetParameterValue(kBypass, 0);
+  SetValues(k, {37.25, 250, 12.5, 75, 0});
   ASSERT_EQ(k.ReadEditorState(Record(394, 558, 1.5f, {}), 0), 12);
   IByteChunk c;
   k.WriteState(c);
@@ -83,11 +87,7 @@ TEST(KarvelState, LayoutByteForByte)
 TEST(KarvelState, RoundTripRestoresEveryValueAndTheWorkingValues)
 {
   Karvel a(nullptr);
-  a.SetParameterValue(kGate, 62.5);
-  a.SetParameterValue(kHold, 333);
-  a.SetParameterValue(kFilter, 37.5);
-  a.SetParameterValue(kMix, 12);
-  a.SetParameterValue(kBypass, 0);
+  SetValues(a, {62.5, 333, 37.5, 12, 0});
   IByteChunk c;
   a.WriteState(c);
 

@@ -182,6 +182,20 @@ void SendButton(Display* d, Window w, int type, unsigned button, int x, int y, u
   XFlush(d);
 }
 
+void SendMotion(Display* d, Window w, int x, int y, unsigned state)
+{
+  XEvent e{};
+  e.xmotion.type = MotionNotify;
+  e.xmotion.display = d;
+  e.xmotion.window = w;
+  e.xmotion.x = x;
+  e.xmotion.y = y;
+  e.xmotion.state = state;
+  e.xmotion.same_screen = True;
+  XSendEvent(d, w, False, PointerMotionMask, &e);
+  XFlush(d);
+}
+
 Time gTime = 1000;
 } // namespace
 
@@ -317,29 +331,12 @@ void HostWindow::DoubleClick(void* window, int x, int y)
 
 void HostWindow::DragTo(void* window, int x, int y)
 {
-  XEvent e{};
-  e.xmotion.type = MotionNotify;
-  e.xmotion.display = D(mDisplay);
-  e.xmotion.window = W(window);
-  e.xmotion.x = x;
-  e.xmotion.y = y;
-  e.xmotion.state = Button1Mask;
-  e.xmotion.same_screen = True;
-  XSendEvent(D(mDisplay), W(window), False, PointerMotionMask, &e);
-  XFlush(D(mDisplay));
+  SendMotion(D(mDisplay), W(window), x, y, Button1Mask);
 }
 
 void HostWindow::Move(void* window, int x, int y)
 {
-  XEvent e{};
-  e.xmotion.type = MotionNotify;
-  e.xmotion.display = D(mDisplay);
-  e.xmotion.window = W(window);
-  e.xmotion.x = x;
-  e.xmotion.y = y;
-  e.xmotion.same_screen = True;
-  XSendEvent(D(mDisplay), W(window), False, PointerMotionMask, &e);
-  XFlush(D(mDisplay));
+  SendMotion(D(mDisplay), W(window), x, y, 0);
 }
 
 void HostWindow::Wheel(void* window, int x, int y, int notches)

@@ -73,6 +73,26 @@ template <class T>
   return ::testing::AssertionSuccess();
 }
 
+// Runs body(t) on nThreads threads at once: each starts its body when all have started.
+template <class F>
+void RunTogether(int nThreads, F body)
+{
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < nThreads; ++t)
+  {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < nThreads)
+      {
+      }
+      body(t);
+    });
+  }
+  for (auto& th : threads)
+    th.join();
+}
+
 } // namespace
 
 TEST(Vst3Factory, RecordsHaveNoPadding)
@@ -212,20 +232,7 @@ TEST(Vst3Factory, ConcurrentFirstCallsShareOneFactory)
 {
   constexpr int kThreads = 8;
   std::vector<v3_plugin_factory**> got(kThreads, nullptr);
-  std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-  {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (ready.load() < kThreads)
-      {
-      }
-      got[static_cast<size_t>(t)] = Module().GetFactory();
-    });
-  }
-  for (auto& th : threads)
-    th.join();
+  RunTogether(kThreads, [&](int t) { got[static_cast<size_t>(t)] = Module().GetFactory(); });
   for (auto* f : got)
     EXPECT_EQ(f, got[0]);
   ASSERT_NE(got[0], nullptr);
@@ -304,25 +311,14 @@ TEST(Vst3Factory, ManyThreadsCreateCompleteDistinctInstances)
   constexpr int kEach = 12;
   FactoryRef f;
   std::vector<std::vector<void*>> made(kThreads);
-  std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-  {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (ready.load() < kThreads)
-      {
-      }
-      for (int k = 0; k < kEach; ++k)
-      {
-        void* obj = nullptr;
-        if (f.api()->create_instance(f.get(), kKarvelClassId, v3_edit_controller_iid, &obj) == kOk)
-          made[static_cast<size_t>(t)].push_back(obj);
-      }
-    });
-  }
-  for (auto& th : threads)
-    th.join();
+  RunTogether(kThreads, [&](int t) {
+    for (int k = 0; k < kEach; ++k)
+    {
+      void* obj = nullptr;
+      if (f.api()->create_instance(f.get(), kKarvelClassId, v3_edit_controller_iid, &obj) == kOk)
+        made[static_cast<size_t>(t)].push_back(obj);
+    }
+  });
   std::set<void*> distinct;
   HostApplication app;
   for (auto& list : made)

@@ -18,6 +18,18 @@ struct Record
   int32_t flag = 0;
 };
 
+// A record with the editor record zero and the five parameter values given.
+Record WithParams(double gate, double hold, double filter, double mix, double bypass)
+{
+  Record r;
+  r.params[0] = gate;
+  r.params[1] = hold;
+  r.params[2] = filter;
+  r.params[3] = mix;
+  r.params[4] = bypass;
+  return r;
+}
+
 std::vector<uint8_t> Bytes(const Record& r, size_t length = 56)
 {
   std::vector<uint8_t> out;
@@ -56,6 +68,12 @@ void SetValues(HostPlugin& plug)
   RunModule(plug, spec, TestSignal(2, 32));
 }
 
+// The record of an instance after SetValues.
+Record ValuesSet()
+{
+  return WithParams(37.5, 505.0, 25.0, 50.0, 1.0);
+}
+
 } // namespace
 
 TEST(Vst3State, NewInstanceSavesTheEmptyEditorRecordTheDefaultsAndFlagOff)
@@ -70,13 +88,7 @@ TEST(Vst3State, SavesTheValuesThatReachedTheProcessing)
 {
   Instance inst;
   SetValues(inst.plug);
-  Record r;
-  r.params[0] = 37.5;
-  r.params[1] = 505.0;
-  r.params[2] = 25.0;
-  r.params[3] = 50.0;
-  r.params[4] = 1.0;
-  EXPECT_EQ(SaveState(inst.plug), Bytes(r));
+  EXPECT_EQ(SaveState(inst.plug), Bytes(ValuesSet()));
 }
 
 TEST(Vst3State, RoundTripIntoAnotherInstance)
@@ -185,24 +197,14 @@ TEST(Vst3State, ShortStatesReadWhatTheyHoldAndFail)
     size_t length;
     Record expect;
   };
-  Record full;
+  Record full = WithParams(33.0, 444.0, 55.0, 66.0, 0.0);
   full.width = 500;
   full.height = 600;
   full.scale = 1.25f;
-  full.params[0] = 33.0;
-  full.params[1] = 444.0;
-  full.params[2] = 55.0;
-  full.params[3] = 66.0;
-  full.params[4] = 0.0;
 
   // The instance holds 37.5, 505, 25, 50, 1 before the load; a parameter whose value
   // the record does not hold keeps its value.
-  Record e0;               // empty: editor record zero, no parameter changes
-  e0.params[0] = 37.5;
-  e0.params[1] = 505.0;
-  e0.params[2] = 25.0;
-  e0.params[3] = 50.0;
-  e0.params[4] = 1.0;
+  const Record e0 = ValuesSet(); // empty: editor record zero, no parameter changes
   Record e8 = e0;          // width and height read, the scale counts as 0
   e8.width = 500;
   e8.height = 600;
@@ -234,41 +236,20 @@ TEST(Vst3State, AReadThatReportsFailureEndsTheStateWithoutItsBytes)
 {
   Instance inst;
   SetValues(inst.plug);
-  Record r;
-  r.params[0] = 10.0;
-  r.params[1] = 20.0;
-  r.params[2] = 30.0;
-  MemoryStream stream(Bytes(r));
+  MemoryStream stream(Bytes(WithParams(10.0, 20.0, 30.0, 100.0, 1.0)));
   stream.maxReadPiece = 8;
   stream.failReadsFrom = 32; // bytes 32.. come with a failure: "Filter" is cut short
   EXPECT_EQ(LoadState(inst.plug, stream), kFalse);
-  Record want;
-  want.params[0] = 10.0;
-  want.params[1] = 20.0;
-  want.params[2] = 25.0; // the bytes after 32 are not used: kept
-  want.params[3] = 50.0; // kept
-  want.params[4] = 1.0;  // kept
-  EXPECT_EQ(SaveState(inst.plug), Bytes(want));
+  // The bytes after 32 are not used: Filter, Mix and Bypass keep their values.
+  EXPECT_EQ(SaveState(inst.plug), Bytes(WithParams(10.0, 20.0, 25.0, 50.0, 1.0)));
 }
 
 TEST(Vst3State, ValuesOutOfRangeAreConstrained)
 {
   Instance inst;
-  Record r;
-  r.params[0] = 150.0;
-  r.params[1] = 5.0;
-  r.params[2] = 37.25;
-  r.params[3] = -1.0;
-  r.params[4] = 0.49;
-  MemoryStream stream(Bytes(r));
+  MemoryStream stream(Bytes(WithParams(150.0, 5.0, 37.25, -1.0, 0.49)));
   ASSERT_EQ(LoadState(inst.plug, stream), kOk);
-  Record want;
-  want.params[0] = 100.0;
-  want.params[1] = 10.0;
-  want.params[2] = 37.25;
-  want.params[3] = 0.0;
-  want.params[4] = 0.0;
-  EXPECT_EQ(SaveState(inst.plug), Bytes(want));
+  EXPECT_EQ(SaveState(inst.plug), Bytes(WithParams(100.0, 10.0, 37.25, 0.0, 0.0)));
 }
 
 TEST(Vst3State, NullStreamsAreRefused)
