@@ -42,6 +42,26 @@ private:
 // number ("AAX_Result(-1234)").
 std::string AAX_ResultText(AAX_Result result);
 
+// For a catch block only: traces the exception being handled as "<where> exception
+// caught: <text>" ("unknown" for one that is no std::exception) and returns the result
+// it stands for: a ResultError's own result, else AAX_ERROR_UNKNOWN_EXCEPTION.
+AAX_Result AAX_TraceCaughtException(const char* where) noexcept;
+
+// Runs one call from the host (f returns an AAX_Result). An exception ends here: it is
+// traced under where and answered with its result (AAX_TraceCaughtException).
+template <typename F>
+AAX_Result AAX_GuardedCall(const char* where, F&& f) noexcept
+{
+  try
+  {
+    return f();
+  }
+  catch (...)
+  {
+    return AAX_TraceCaughtException(where);
+  }
+}
+
 // Holds the result of a sequence of AAX calls; assigning a failure traces
 // "AAX_CheckedResult - throwing <name>" and throws AAX::Exception::ResultError.
 class AAX_CheckedResult

@@ -3,35 +3,6 @@
 #include "AAX_Exception.h"
 #include "AAX_Host.h"
 
-namespace {
-
-// Runs one host call of the editor object; exceptions become results.
-template <typename F>
-AAX_Result Guarded(const char* where, F&& f)
-{
-  try
-  {
-    f();
-    return AAX_SUCCESS;
-  }
-  catch (const AAX::Exception::ResultError& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
-    return e.Result();
-  }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
-  }
-  catch (...)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: unknown", where);
-  }
-  return AAX_ERROR_UNKNOWN_EXCEPTION;
-}
-
-} // namespace
-
 AAX_CEffectGUI::AAX_CEffectGUI() = default;
 
 AAX_CEffectGUI::~AAX_CEffectGUI()
@@ -47,7 +18,10 @@ AAX_Result AAX_CEffectGUI::Initialize(AAX_IEffectParameters* effectParameters)
     Uninitialize();
   mEffectParameters = effectParameters;
   mEffectParameters->AddRef();
-  const AAX_Result result = Guarded("AAX_CEffectGUI::Initialize", [this] { CreateViewContents(); });
+  const AAX_Result result = AAX_GuardedCall("AAX_CEffectGUI::Initialize", [this]() -> AAX_Result {
+    CreateViewContents();
+    return AAX_SUCCESS;
+  });
   if (result != AAX_SUCCESS)
     Uninitialize();
   return result;
@@ -67,7 +41,7 @@ AAX_Result AAX_CEffectGUI::Uninitialize()
 
 AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
 {
-  return Guarded("AAX_CEffectGUI::SetViewContainer", [this, container] {
+  return AAX_GuardedCall("AAX_CEffectGUI::SetViewContainer", [this, container]() -> AAX_Result {
     if (mViewContainer)
     {
       DeleteViewContainer();
@@ -78,6 +52,7 @@ AAX_Result AAX_CEffectGUI::SetViewContainer(AAX_IViewContainer* container)
       mViewContainer = container;
       CreateViewContainer();
     }
+    return AAX_SUCCESS;
   });
 }
 

@@ -17,25 +17,10 @@ AAX_CEffectParameters::~AAX_CEffectParameters() = default;
 
 AAX_Result AAX_CEffectParameters::Initialize(AAX_IController* controller)
 {
-  try
-  {
+  return AAX_GuardedCall("AAX_CEffectParameters::Initialize", [&] {
     mController = controller;
     return EffectInit();
-  }
-  catch (const AAX::Exception::ResultError& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAX_CEffectParameters::Initialize exception caught: %s", e.what());
-    return e.Result();
-  }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAX_CEffectParameters::Initialize exception caught: %s", e.what());
-  }
-  catch (...)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAX_CEffectParameters::Initialize exception caught: unknown");
-  }
-  return AAX_ERROR_UNKNOWN_EXCEPTION;
+  });
 }
 
 AAX_Result AAX_CEffectParameters::Uninitialize()

@@ -32,6 +32,28 @@ ResultError::ResultError(AAX_Result result)
 } // namespace Exception
 } // namespace AAX
 
+AAX_Result AAX_TraceCaughtException(const char* where) noexcept
+{
+  try
+  {
+    throw;
+  }
+  catch (const AAX::Exception::ResultError& e)
+  {
+    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
+    return e.Result();
+  }
+  catch (const std::exception& e)
+  {
+    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
+  }
+  catch (...)
+  {
+    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: unknown", where);
+  }
+  return AAX_ERROR_UNKNOWN_EXCEPTION;
+}
+
 AAX_CheckedResult& AAX_CheckedResult::operator=(AAX_Result result)
 {
   mResult = result;

@@ -8,26 +8,11 @@
 
 AAX_Result AAXRegisterPlugin(AAX_ICollection* collection)
 {
-  try
-  {
+  return AAX_GuardedCall("AAXRegisterPlugin", [&]() -> AAX_Result {
     AAX_CheckedResult result;
     result = DescribeAaxEffect(collection);
     return AAX_SUCCESS;
-  }
-  catch (const AAX::Exception::ResultError& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAXRegisterPlugin exception caught: %s", e.what());
-    return e.Result();
-  }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAXRegisterPlugin exception caught: %s", e.what());
-  }
-  catch (...)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AAXRegisterPlugin exception caught: unknown");
-  }
-  return AAX_ERROR_UNKNOWN_EXCEPTION;
+  });
 }
 
 AAX_EXPORT AAX_Result ACFRegisterPlugin(AAX_ICollection* collection)

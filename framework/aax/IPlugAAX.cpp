@@ -12,34 +12,6 @@
 
 namespace iplug {
 
-namespace {
-
-// Runs one host call; exceptions end here and become results.
-template <typename F>
-AAX_Result Guarded(const char* where, F&& f) noexcept
-{
-  try
-  {
-    return f();
-  }
-  catch (const AAX::Exception::ResultError& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
-    return e.Result();
-  }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: %s", where, e.what());
-  }
-  catch (...)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "%s exception caught: unknown", where);
-  }
-  return AAX_ERROR_UNKNOWN_EXCEPTION;
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------
 // Processing procedure
 
@@ -140,7 +112,7 @@ void IPlugAAX::ResizeBuffers(int frames)
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(const char* parameterID, double value)
 {
-  return Guarded("IPlugAAX::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
+  return AAX_GuardedCall("IPlugAAX::UpdateParameterNormalizedValue", [&]() -> AAX_Result {
     const AAX_Result result = AAX_CEffectParameters::UpdateParameterNormalizedValue(parameterID, value);
     if (result != AAX_SUCCESS)
       return result;
@@ -165,7 +137,7 @@ void IPlugAAX::OnIdle()
 
 AAX_Result IPlugAAX::TimerWakeup()
 {
-  return Guarded("IPlugAAX::TimerWakeup", [&]() -> AAX_Result {
+  return AAX_GuardedCall("IPlugAAX::TimerWakeup", [&]() -> AAX_Result {
     OnIdle();
     return AAX_SUCCESS;
   });
@@ -197,7 +169,7 @@ AAX_Result IPlugAAX::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) co
 
 AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const
 {
-  return Guarded("IPlugAAX::GetChunkSize", [&]() -> AAX_Result {
+  return AAX_GuardedCall("IPlugAAX::GetChunkSize", [&]() -> AAX_Result {
     if (!size)
       return AAX_ERROR_NULL_OBJECT;
     if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
@@ -214,7 +186,7 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const
 
 AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const
 {
-  return Guarded("IPlugAAX::GetChunk", [&]() -> AAX_Result {
+  return AAX_GuardedCall("IPlugAAX::GetChunk", [&]() -> AAX_Result {
     if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
       return AAX_ERROR_INVALID_CHUNK_ID;
     if (!chunk)
@@ -230,7 +202,7 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) cons
 
 AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk)
 {
-  return Guarded("IPlugAAX::SetChunk", [&]() -> AAX_Result {
+  return AAX_GuardedCall("IPlugAAX::SetChunk", [&]() -> AAX_Result {
     if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
       return AAX_ERROR_INVALID_CHUNK_ID;
     if (!chunk)
@@ -426,13 +398,9 @@ AAX_IEffectParameters* AaxParamsCreateProc()
     IPlugAAX* plug = CreateAaxInstance(&info);
     return static_cast<AAX_CIPlugParameters*>(plug);
   }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AaxParamsCreateProc exception caught: %s", e.what());
-  }
   catch (...)
   {
-    AAX_Trace(AAX_eTracePriority_High, "AaxParamsCreateProc exception caught: unknown");
+    AAX_TraceCaughtException("AaxParamsCreateProc");
   }
   return nullptr;
 }
@@ -443,13 +411,9 @@ AAX_IEffectGUI* AaxGuiCreateProc()
   {
     return new AAX_CEffectGUI_IPLUG;
   }
-  catch (const std::exception& e)
-  {
-    AAX_Trace(AAX_eTracePriority_High, "AaxGuiCreateProc exception caught: %s", e.what());
-  }
   catch (...)
   {
-    AAX_Trace(AAX_eTracePriority_High, "AaxGuiCreateProc exception caught: unknown");
+    AAX_TraceCaughtException("AaxGuiCreateProc");
   }
   return nullptr;
 }
