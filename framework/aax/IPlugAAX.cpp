@@ -87,7 +87,7 @@ AAX_Result IPlugAAX::EffectInit()
     AAX_CEffectParameters::UpdateParameterNormalizedValue(AaxParamID(i), p->GetNormalized());
   }
 
-  ResizeBuffers(std::max(kPreallocFrames, mBufferFrames));
+  mBuffers.Resize(std::max(kPreallocFrames, mBuffers.Frames()));
   mNInputChans.store(inputFormat == AAX_eStemFormat_None ? 0 : AAX_StemFormatChannelCount(inputFormat),
                      std::memory_order_relaxed);
   mNOutputChans.store(outputFormat == AAX_eStemFormat_None ? 0 : AAX_StemFormatChannelCount(outputFormat),
@@ -97,17 +97,6 @@ AAX_Result IPlugAAX::EffectInit()
   OnResetProcessing();
   mInitialized.store(true, std::memory_order_release);
   return AAX_SUCCESS;
-}
-
-void IPlugAAX::ResizeBuffers(int frames)
-{
-  for (auto& buffer : mBuffers)
-    buffer.assign(static_cast<size_t>(frames), 0.0);
-  mBufferFrames = frames;
-  mInPtrs[0] = mBuffers[0].data();
-  mInPtrs[1] = mBuffers[1].data();
-  mOutPtrs[0] = mBuffers[2].data();
-  mOutPtrs[1] = mBuffers[3].data();
 }
 
 AAX_Result IPlugAAX::UpdateParameterNormalizedValue(const char* parameterID, double value)
@@ -284,12 +273,12 @@ void IPlugAAX::RenderAudio(const AaxRenderInfo& info)
 
   if (nFrames > CurrentBlockSize())
   {
-    if (nFrames > mBufferFrames)
+    if (nFrames > mBuffers.Frames())
     {
       // The one allocation on the audio thread: a block longer than the buffers.
       try
       {
-        ResizeBuffers(nFrames);
+        mBuffers.Resize(nFrames);
       }
       catch (...)
       {
@@ -303,7 +292,7 @@ void IPlugAAX::RenderAudio(const AaxRenderInfo& info)
 
   for (int c = 0; c < 2; ++c)
   {
-    sample* d = mInPtrs[c];
+    sample* d = mBuffers.Inputs()[c];
     if (c < nIn)
     {
       const float* s = in[c];
@@ -313,16 +302,16 @@ void IPlugAAX::RenderAudio(const AaxRenderInfo& info)
     else
     {
       std::fill(d, d + nFrames, 0.0);
-      std::fill(mOutPtrs[c], mOutPtrs[c] + nFrames, 0.0);
+      std::fill(mBuffers.Outputs()[c], mBuffers.Outputs()[c] + nFrames, 0.0);
     }
   }
 
-  ProcessAudio(mInPtrs, mOutPtrs, nFrames);
+  ProcessAudio(mBuffers.Inputs(), mBuffers.Outputs(), nFrames);
 
   const int nConverted = std::min(nOut, 2);
   for (int c = 0; c < nConverted; ++c)
   {
-    const sample* s = mOutPtrs[c];
+    const sample* s = mBuffers.Outputs()[c];
     float* d = out[c];
     for (int i = 0; i < nFrames; ++i)
       d[i] = static_cast<float>(s[i]);

@@ -20,6 +20,7 @@
 #include "aax/IPlugAAXDescribe.h"
 #include "plug/IPlugAPIBase.h"
 #include "plug/IPlugProcessor.h"
+#include "plug/WrapperBuffers.h"
 
 #include "AAX_CEffectGUI.h"
 #include "AAX_CEffectParameters.h"
@@ -80,8 +81,6 @@ protected:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
 
 private:
-  void ResizeBuffers(int frames);
-
   std::vector<std::string> mAaxParamIDs;
   std::unique_ptr<std::atomic<bool>[]> mEditorPending;
   std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
@@ -89,10 +88,7 @@ private:
   std::atomic<bool> mInitialized{false};
   std::atomic<int> mNInputChans{0};
   std::atomic<int> mNOutputChans{0};
-  std::vector<sample> mBuffers[4];
-  int mBufferFrames = 0;
-  sample* mInPtrs[2] = {nullptr, nullptr};
-  sample* mOutPtrs[2] = {nullptr, nullptr};
+  WrapperBuffers mBuffers;
 };
 
 // The editor object of an AAX plug-in: shows the editor of the IPlugAAX instance it

@@ -89,13 +89,7 @@ v3_result IPlugVST3ProcessorBase::SetupProcessingFromHost(const v3_process_setup
   if (setup.max_block_size <= 0 || !(setup.sample_rate > 0.0) || !std::isfinite(setup.sample_rate))
     return vst3::kInvalidArgument;
 
-  for (auto& buffer : mBuffers)
-    buffer.assign(static_cast<size_t>(setup.max_block_size), 0.0);
-  mIn[0] = mBuffers[0].data();
-  mIn[1] = mBuffers[1].data();
-  mOut[0] = mBuffers[2].data();
-  mOut[1] = mBuffers[3].data();
-  mMaxBlock = setup.max_block_size;
+  mBuffers.Resize(setup.max_block_size);
 
   SetSampleRate(setup.sample_rate);
   SetBlockSize(setup.max_block_size);
@@ -151,7 +145,7 @@ v3_result IPlugVST3ProcessorBase::ProcessBuffers(v3_process_data& data)
     return vst3::kResultOk;
   if (!IsSupportedSampleSize(data.symbolic_sample_size))
     return vst3::kInvalidArgument;
-  if (mMaxBlock <= 0)
+  if (mBuffers.Frames() <= 0)
     return vst3::kNotInitialized;
 
   data.outputs[0].channel_silence_bitset = 0;
@@ -207,12 +201,15 @@ void IPlugVST3ProcessorBase::ProcessBlock(v3_process_data& data)
   const int nFrames = data.nframes;
 
   // Blocks longer than the prepared buffers run in pieces.
-  for (int start = 0; start < nFrames; start += mMaxBlock)
+  const int maxBlock = mBuffers.Frames();
+  sample** const inputs = mBuffers.Inputs();
+  sample** const outputs = mBuffers.Outputs();
+  for (int start = 0; start < nFrames; start += maxBlock)
   {
-    const int n = std::min(mMaxBlock, nFrames - start);
+    const int n = std::min(maxBlock, nFrames - start);
     for (int c = 0; c < 2; ++c)
     {
-      sample* in = mIn[c];
+      sample* in = inputs[c];
       if (const T* host = HostChannel<T>(inBus, c))
       {
         for (int i = 0; i < n; ++i)
@@ -222,10 +219,10 @@ void IPlugVST3ProcessorBase::ProcessBlock(v3_process_data& data)
       {
         std::fill(in, in + n, 0.0);
       }
-      std::fill(mOut[c], mOut[c] + n, 0.0);
+      std::fill(outputs[c], outputs[c] + n, 0.0);
     }
 
-    ProcessAudio(mIn, mOut, n);
+    ProcessAudio(inputs, outputs, n);
 
     for (int c = 0; c < outBus.num_channels; ++c)
     {
@@ -234,7 +231,7 @@ void IPlugVST3ProcessorBase::ProcessBlock(v3_process_data& data)
         continue;
       if (c < 2)
       {
-        const sample* out = mOut[c];
+        const sample* out = outputs[c];
         for (int i = 0; i < n; ++i)
           host[start + i] = static_cast<T>(out[i]);
       }

@@ -5,6 +5,7 @@
 
 #include "plug/IEditorDelegate.h"
 #include "plug/IPlugProcessor.h"
+#include "plug/WrapperBuffers.h"
 #include "vst3/Vst3Api.h"
 
 #include <atomic>
@@ -60,12 +61,9 @@ private:
 
   int mNInChans;
   int mNOutChans;
-  int mMaxBlock = 0;
   std::atomic<bool> mBypassed{false};
-  // The wrapper's buffers: two input and two output channels of mMaxBlock samples.
-  std::vector<sample> mBuffers[4];
-  sample* mIn[2] = {nullptr, nullptr};
-  sample* mOut[2] = {nullptr, nullptr};
+  // The wrapper's buffers: as many frames as the host's largest block.
+  WrapperBuffers mBuffers;
 };
 
 } // namespace iplug
