@@ -147,6 +147,15 @@ inline DetectorStep Detect(double envelope, int32_t holdCount, double x, const D
   return {up ? rise : (holding ? envelope : fall), up ? 0 : (holding ? holdCount + 1 : holdCount)};
 }
 
+// The last result at the steady settings within a block: an envelope that holds still
+// reuses it instead of computing the same logarithm and exponential again.
+struct GainMemo
+{
+  double envelope;
+  double reductionDb;
+  double gain;
+};
+
 struct Buffers
 {
   sample* inL;
@@ -193,7 +202,7 @@ inline void TakeIn(InputState& st, const Buffers& io, int i, const DetectorSetti
 // sample before has that sample's result; the rest are gathered and computed in one
 // run. Returns the reduction of the chunk's last sample.
 inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const DetectorSettings& first,
-                           const DetectorSettings& steady, Karvel::GainMemo& memo)
+                           const DetectorSettings& steady, GainMemo& memo)
 {
   int begin = 0;
   double firstReduction = 0.0;
@@ -215,7 +224,7 @@ inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const
   {
     const double e = c.envelope[n];
     c.index[needed] = n;
-    needed += (!(e <= steady.quietBound) && !(e == before)) ? 1 : 0;
+    needed += (!(std::fabs(e) <= steady.quietBound) && !(e == before)) ? 1 : 0;
     before = e;
   }
 
@@ -234,14 +243,14 @@ inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const
   for (int n = begin; n < count; ++n)
   {
     const double e = c.envelope[n];
-    const bool quiet = e <= steady.quietBound;
+    const bool quiet = std::fabs(e) <= steady.quietBound;
     const bool computed = !quiet && !(e == before);
     gain = quiet ? 1.0 : (computed ? c.gain[n] : gain);
     reduction = quiet ? 0.0 : (computed ? c.reduction[n] : reduction);
     c.gain[n] = gain;
     before = e;
   }
-  memo = {before, steady.thresholdDb, reduction, gain};
+  memo = {before, reduction, gain};
   return reduction;
 }
 
@@ -378,10 +387,9 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   first.slope = 1.0 - 1.0 / d.ratio;
   first.quietBound = -1.0;
 
-  // A memo made at another threshold does not apply.
-  GainMemo memo = mGainMemo;
-  if (!(memo.thresholdDb == threshold))
-    memo.envelope = std::numeric_limits<double>::quiet_NaN();
+  // The result of the last sample at the steady settings; the block's first sample
+  // has settings of its own, so nothing carries over from the block before.
+  GainMemo memo{std::numeric_limits<double>::quiet_NaN(), 0.0, 1.0};
 
   // The samples are taken in chunks, each in three passes: (1) the offset, the
   // detector and the split filters, none of which depends on the gain; (2) the gains,
@@ -438,7 +446,6 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   dcPrevOutRight = out.dcOut[1];
   dcPrevInLeft = out.dcIn[0];
   dcPrevInRight = out.dcIn[1];
-  mGainMemo = memo;
 
   d.envelope = in.envelope;
   d.holdCount = in.holdCount;

@@ -85,20 +85,8 @@ public:
     StereoSample high[kScratchFrames];
   };
 
-  // The last gain computed at the steady settings, kept across blocks: an envelope
-  // that holds still reuses it instead of computing the same logarithm and
-  // exponential again.
-  struct GainMemo
-  {
-    double envelope;
-    double thresholdDb;
-    double reductionDb;
-    double gain;
-  };
-
 private:
   Scratch mScratch[2];
-  GainMemo mGainMemo{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0, 1.0};
 };
 
 // The editor's graphics context (394 x 558, 60 fps, scale 1) for a plug-in object.

@@ -6,6 +6,7 @@
 #include "AAX_Host.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,7 +93,10 @@ AAX_Result IPlugAAX::EffectInit()
                      std::memory_order_relaxed);
   mNOutputChans.store(outputFormat == AAX_eStemFormat_None ? 0 : AAX_StemFormatChannelCount(outputFormat),
                       std::memory_order_relaxed);
-  SetSampleRate(static_cast<double>(rate));
+  // A rate that is not a finite number above 0 would poison the filters for the
+  // instance's life: such a rate leaves the current one in place.
+  if (std::isfinite(rate) && rate > 0.0f)
+    SetSampleRate(static_cast<double>(rate));
   SetBlockSize(0);
   OnResetProcessing();
   mInitialized.store(true, std::memory_order_release);

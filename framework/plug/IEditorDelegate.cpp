@@ -26,8 +26,8 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
   if (!param || std::isnan(normalizedValue))
     return;
   param->SetNormalized(std::clamp(normalizedValue, 0.0, 1.0));
-  OnParamChange(paramIdx, kUI, -1);
   InformHostOfParamChange(paramIdx, param->GetNormalized());
+  OnParamChange(paramIdx, kUI, -1);
 }
 
 } // namespace iplug

@@ -42,7 +42,7 @@ public:
   virtual void OnParamUpdate(int paramIdx) { (void)paramIdx; }
 
   // A control of the editor changed a parameter: the value is clamped to 0..1 and
-  // stored, the change hook runs, and the host is informed.
+  // stored, the host is informed, then the change hook runs.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue);
   // Gesture bounds of an editor change (a drag), for hosts that record them.
   virtual void BeginInformHostOfParamChangeFromUI(int paramIdx) { (void)paramIdx; }

@@ -9,6 +9,8 @@ IPlugProcessor::IPlugProcessor(const PlugConfiguration& config)
   , mLatency(config.latencySamples)
   , mTakesMidi(config.takesMidi != 0)
   , mSendsMidi(config.sendsMidi != 0)
+  , mProcessorFlag3(config.processorFlag3 != 0)
+  , mPlugKind(config.plugKind)
 {
 }
 

@@ -30,6 +30,9 @@ public:
   int GetLatency() const { return mLatency; }
   bool TakesMidi() const { return mTakesMidi; }
   bool SendsMidi() const { return mSendsMidi; }
+  // The third flag kept beside the two MIDI flags, and the kind code.
+  bool GetProcessorFlag3() const { return mProcessorFlag3; }
+  int GetPlugKind() const { return mPlugKind; }
   const IoLayoutInfo& GetIoLayouts() const { return mIoLayouts; }
   // The widest channel count of any configuration, per direction.
   int MaxNChannels(ERoute dir) const { return dir == kInput ? mIoLayouts.maxNInChans : mIoLayouts.maxNOutChans; }
@@ -43,6 +46,8 @@ private:
   int mLatency;
   bool mTakesMidi;
   bool mSendsMidi;
+  bool mProcessorFlag3;
+  int mPlugKind;
   std::atomic<double> mSampleRate{kDefaultSampleRate};
   std::atomic<int> mBlockSize{0};
 };

@@ -48,6 +48,8 @@ TEST(KarvelConfiguration, WhatTheBaseKeeps)
   EXPECT_EQ(k.GetLatency(), 0);
   EXPECT_FALSE(k.TakesMidi());
   EXPECT_FALSE(k.SendsMidi());
+  EXPECT_FALSE(k.GetProcessorFlag3());
+  EXPECT_EQ(k.GetPlugKind(), 0);
   EXPECT_TRUE(k.UsesStateChunks());
   EXPECT_TRUE(k.HasEditor());
   EXPECT_FALSE(k.HostCanResize());

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace iplug;
@@ -397,4 +398,61 @@ TEST(KarvelProcessing, GatesTheHighBandByLevel)
   // tone over a 101 Hz split is the filter's band-pass share (about 2 x 101/3000).
   EXPECT_LT(rmsOfHighTone(0.0001), 0.08);
   EXPECT_GT(rmsOfHighTone(0.5), 0.95);    // far above: passes
+}
+
+// The same comparison at the edges: extreme and non-finite samples, levels a hair
+// either side of every threshold, and rates no host should send.
+TEST(KarvelProcessing, EqualsTheLiteralEvaluationAtTheEdges)
+{
+  auto compare = [](double rate, double gate, const std::vector<double>& l, const std::vector<double>& r,
+                    const char* what) {
+    Karvel k(nullptr);
+    LiteralGate ref;
+    k.SetParameterValue(kGate, gate);
+    ref.SetParam(kGate, k.ParamAt(kGate)->Value());
+    k.SetupProcessing(rate, 1024);
+    ref.Reset(rate);
+    std::vector<double> kl = l, kr = r, rl = l, rr = r;
+    const int n = static_cast<int>(l.size());
+    std::vector<double> kol(l.size()), kor(l.size()), rol(l.size()), ror(l.size());
+    for (int start = 0; start < n; start += 300)
+    {
+      const int count = std::min(300, n - start);
+      double* kin[2] = {kl.data() + start, kr.data() + start};
+      double* kout[2] = {kol.data() + start, kor.data() + start};
+      double* rin[2] = {rl.data() + start, rr.data() + start};
+      double* rout[2] = {rol.data() + start, ror.data() + start};
+      k.ProcessAudio(kin, kout, count);
+      ref.Process(rin, rout, count);
+    }
+    const size_t bytes = l.size() * sizeof(double);
+    EXPECT_EQ(std::memcmp(kol.data(), rol.data(), bytes), 0) << what << " rate " << rate << " gate " << gate;
+    EXPECT_EQ(std::memcmp(kor.data(), ror.data(), bytes), 0) << what << " rate " << rate << " gate " << gate;
+    EXPECT_TRUE(SameBits(k.dynamicsUnit.envelope, ref.dynamicsUnit.envelope)) << what;
+  };
+
+  // extreme and non-finite samples scattered through a signal
+  std::vector<double> l = testsignals::SpeechLike(3000, 48000.0, 21);
+  std::vector<double> r = testsignals::SpeechLike(3000, 48000.0, 22);
+  const double specials[] = {1e300, -1e300, 1e-310, -1e-310, std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()};
+  for (size_t i = 0; i < sizeof specials / sizeof specials[0]; ++i)
+    l[500 + 370 * i] = specials[i];
+  compare(48000.0, 40, l, r, "specials");
+
+  // a constant level just below, at and just above each threshold
+  for (double gate = 0.0; gate <= 100.0; gate += 0.5)
+  {
+    const double threshold = std::exp((gate - 100.0) / K);
+    for (double factor : {1.0 - 1e-9, 1.0 - 1e-12, 1.0, 1.0 + 1e-12, 1.0 + 1e-9})
+    {
+      const std::vector<double> c(700, threshold * factor);
+      compare(44100.0, gate, c, c, "level at the threshold");
+    }
+  }
+
+  // rates no host should send still give the same bits
+  const std::vector<double> sig = testsignals::SpeechLike(2048, 48000.0, 23);
+  for (double rate : {-48000.0, 0.0, -0.0, 1e-300, std::numeric_limits<double>::infinity()})
+    compare(rate, 40, sig, sig, "odd rate");
 }

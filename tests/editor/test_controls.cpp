@@ -348,7 +348,7 @@ TEST(Controls, BubbleGoesBelowTheKnobWhenThereIsNoRoomAbove)
   EXPECT_FLOAT_EQ(b->GetRECT().MW(), 264.f);
 }
 
-TEST(Controls, UserChangeStoresInformsThenRunsTheAction)
+TEST(Controls, UserChangeStoresInformsUpdatesThenRunsTheAction)
 {
   HeadlessEditor h;
   IGraphics* g = h.g.get();
@@ -359,14 +359,14 @@ TEST(Controls, UserChangeStoresInformsThenRunsTheAction)
     rec.log.push_back("action " + std::to_string(caller->GetValue()));
   });
   g->OnMouseWheel(64, 64, IMouseMod(), 120);
-  const std::vector<std::string> wheel = {"begin 1", "update 1 1", "inform 1 0.01", "action 0.010000", "end 1"};
+  const std::vector<std::string> wheel = {"begin 1", "inform 1 0.01", "update 1 1", "action 0.010000", "end 1"};
   EXPECT_EQ(rec.log, wheel);
 
   rec.log.clear();
   g->OnMouseDown(64, 64, IMouseMod(true));
   g->OnMouseDrag(64, 0, 0, -64.f, IMouseMod(true));
   g->OnMouseUp(64, 0, IMouseMod(true));
-  const std::vector<std::string> drag = {"begin 1", "update 1 13.5", "inform 1 0.135", "action 0.135000", "end 1"};
+  const std::vector<std::string> drag = {"begin 1", "inform 1 0.135", "update 1 13.5", "action 0.135000", "end 1"};
   EXPECT_EQ(rec.log, drag);
 }
 
