@@ -442,6 +442,14 @@ void IGraphics::Draw()
 {
   if (mPixels.Width() != WindowWidth() || mPixels.Height() != WindowHeight())
     mPixels.Allocate(WindowWidth(), WindowHeight());
+  // Copies resampled for another scale are not drawn again until that scale returns:
+  // drop them rather than keep one set per scale passed while dragging the handle.
+  if (GetTotalScale() != mResampledScale)
+  {
+    for (auto& picture : mPictureCache)
+      picture.second->DropResampled();
+    mResampledScale = GetTotalScale();
+  }
   mPixels.ResetClip();
   mPixels.Clear(IColor(255, 0, 0, 0));
   for (auto& c : mControls)

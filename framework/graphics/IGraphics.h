@@ -188,6 +188,8 @@ private:
   bool mLayoutPending = false;
 
   std::map<std::string, std::shared_ptr<RasterImage>> mPictureCache;
+  // The total scale of the last drawing: the pictures' resampled copies are of that scale.
+  float mResampledScale = 0.f;
   std::map<std::string, std::shared_ptr<RasterFont>> mFonts;
   PixelBuffer mPixels;
 

@@ -61,6 +61,19 @@ const std::vector<uint8_t>& RasterImage::Resampled(int sx, int sy, int sw, int s
   return mResampled.emplace(key, std::move(out)).first->second;
 }
 
+void RasterImage::DropResampled() const
+{
+  mResampled.clear();
+}
+
+size_t RasterImage::ResampledBytes() const
+{
+  size_t n = 0;
+  for (const auto& entry : mResampled)
+    n += entry.second.size();
+  return n;
+}
+
 // ---------------------------------------------------------------------------------
 // Fonts
 

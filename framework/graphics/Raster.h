@@ -25,8 +25,13 @@ struct RasterImage
   // Decodes PNG (or any format stb_image reads); null when the bytes are no picture.
   static std::shared_ptr<RasterImage> Decode(const void* data, size_t size);
 
-  // Pixels of the region (sx, sy, sw, sh) resampled to dw x dh; cached per size.
+  // Pixels of the region (sx, sy, sw, sh) resampled to dw x dh; kept per region and size
+  // until DropResampled().
   const std::vector<uint8_t>& Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const;
+  // Frees every resampled copy (the drawing scale changed: they are of no further use).
+  void DropResampled() const;
+  // Bytes held by the resampled copies.
+  size_t ResampledBytes() const;
 
 private:
   mutable std::map<std::tuple<int, int, int, int, int, int>, std::vector<uint8_t>> mResampled;
