@@ -272,8 +272,9 @@ void IBubbleControl::Show(IControl* caller, float x, float y, const std::string&
   float tw = 0.f, th = 0.f;
   if (GetUI())
     GetUI()->MeasureText(mTextStyle, text, tw, th);
-  const float w = std::max(minContentW, std::ceil(tw + 2.f * kPadX));
-  const float h = std::max(minContentH, std::ceil(th + 2.f * kPadY));
+  // The minimum is that of the content; the padding goes around it.
+  const float w = std::max(minContentW, std::ceil(tw)) + 2.f * kPadX;
+  const float h = std::max(minContentH, std::ceil(th)) + 2.f * kPadY;
   const float editorW = GetUI() ? float(GetUI()->Width()) : w;
   float l = x - 0.5f * w;
   l = std::max(0.f, std::min(l, editorW - w));

@@ -177,6 +177,7 @@ public:
   // Frames left before a bubble shown without a drag hides itself (0: stays).
   int framesToHide = 0;
 
+  // Space between the outline and the content, left and right (X), above and below (Y).
   static constexpr float kPadX = 6.f;
   static constexpr float kPadY = 3.f;
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <typeinfo>
@@ -348,6 +349,63 @@ TEST(Controls, BubbleGoesBelowTheKnobWhenThereIsNoRoomAbove)
   EXPECT_FLOAT_EQ(b->GetRECT().MW(), 264.f);
 }
 
+TEST(Controls, BubbleContentInsideThePaddingIsAtLeastTheMinimum)
+{
+  HeadlessEditor h;
+  IGraphics* g = h.g.get();
+  ASSERT_TRUE(g->RegisterEditorFont("Roboto-Regular", "Roboto-Regular.ttf"));
+  IText large = DefaultTextStyle;
+  large.size = 40.f;
+  struct Case
+  {
+    const char* text;
+    const IText* style;
+    float minW, minH;
+  };
+  const Case cases[] = {
+    {"", &DefaultTextStyle, 50, 20},                    // nothing to measure
+    {"1 %", &DefaultTextStyle, 50, 20},                 // text narrower and lower than the minimum
+    {"1000.0 ms and more", &DefaultTextStyle, 50, 20},  // wider text
+    {"1 %", &large, 50, 20},                            // higher and wider text
+    {"1 %", &DefaultTextStyle, 80, 30},                 // another minimum
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.text) + " size " + std::to_string(c.style->size));
+    float tw = 0.f, th = 0.f;
+    g->MeasureText(*c.style, c.text, tw, th);
+    IBubbleControl bubble(*c.style);
+    bubble.SetGraphics(g);
+    bubble.Show(nullptr, 200.f, 300.f, c.text, c.minW, c.minH);
+    const IRECT r = bubble.GetRECT();
+    const float contentW = r.W() - 2.f * IBubbleControl::kPadX;
+    const float contentH = r.H() - 2.f * IBubbleControl::kPadY;
+    EXPECT_EQ(contentW, std::max(c.minW, std::ceil(tw)));
+    EXPECT_EQ(contentH, std::max(c.minH, std::ceil(th)));
+    EXPECT_FLOAT_EQ(r.MW(), 200.f);
+    EXPECT_FLOAT_EQ(r.B, 300.f);
+  }
+  // The short text really is below the minimum, the long one above it.
+  float tw = 0.f, th = 0.f;
+  g->MeasureText(DefaultTextStyle, "1 %", tw, th);
+  EXPECT_LT(tw, 50.f);
+  EXPECT_LT(th, 20.f);
+  g->MeasureText(DefaultTextStyle, "1000.0 ms and more", tw, th);
+  EXPECT_GT(tw, 50.f);
+  g->MeasureText(large, "1 %", tw, th);
+  EXPECT_GT(th, 20.f);
+
+  // Karvel's knobs ask for that minimum: the bubble of "1 %" is 62 x 26.
+  Karvel k(nullptr);
+  k.OpenWindow(nullptr);
+  k.GetUI()->OnMouseWheel(100.f, 143.f, IMouseMod(), 120);
+  const IRECT kr = k.GetUI()->GetValueBubble()->GetRECT();
+  EXPECT_EQ(k.GetUI()->GetValueBubble()->GetText(), "1 %");
+  EXPECT_EQ(kr.W(), 62.f);
+  EXPECT_EQ(kr.H(), 26.f);
+  k.CloseWindow();
+}
+
 TEST(Controls, UserChangeStoresInformsUpdatesThenRunsTheAction)
 {
   HeadlessEditor h;
@@ -509,9 +567,9 @@ TEST(Controls, MissingPicturesAndFontLeaveEmptyControlsThatDrawNothing)
     const RGBA p = PixelOf(g->GetPixels(), x, y);
     EXPECT_EQ(p.r + p.g + p.b, 0);
   }
-  // A bubble without a font still has its minimum size.
+  // A bubble without a font still has its minimum content, 50 x 20 inside the padding.
   g->ShowBubbleControl(knob, 100, 79, "1 %", 50, 20);
-  EXPECT_EQ(g->GetValueBubble()->GetRECT().W(), 50.f);
-  EXPECT_EQ(g->GetValueBubble()->GetRECT().H(), 20.f);
+  EXPECT_EQ(g->GetValueBubble()->GetRECT().W(), 50.f + 2.f * IBubbleControl::kPadX);
+  EXPECT_EQ(g->GetValueBubble()->GetRECT().H(), 20.f + 2.f * IBubbleControl::kPadY);
   g->Draw();
 }
