@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace vst3test {
@@ -51,6 +53,26 @@ struct Instance
   HostPlugin plug;
   Instance();
 };
+
+// Runs body(t) on nThreads threads at once: each starts its body when all have started.
+template <class F>
+void RunTogether(int nThreads, F body)
+{
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < nThreads; ++t)
+  {
+    threads.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < nThreads)
+      {
+      }
+      body(t);
+    });
+  }
+  for (auto& th : threads)
+    th.join();
+}
 
 // Audio for the tests: two different channels of speech-like bursts over low noise.
 std::vector<std::vector<double>> TestSignal(int channels, int frames, uint32_t seed = 1);

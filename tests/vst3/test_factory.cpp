@@ -73,26 +73,6 @@ template <class T>
   return ::testing::AssertionSuccess();
 }
 
-// Runs body(t) on nThreads threads at once: each starts its body when all have started.
-template <class F>
-void RunTogether(int nThreads, F body)
-{
-  std::atomic<int> ready{0};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < nThreads; ++t)
-  {
-    threads.emplace_back([&, t] {
-      ready.fetch_add(1);
-      while (ready.load() < nThreads)
-      {
-      }
-      body(t);
-    });
-  }
-  for (auto& th : threads)
-    th.join();
-}
-
 } // namespace
 
 TEST(Vst3Factory, RecordsHaveNoPadding)

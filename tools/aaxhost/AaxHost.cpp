@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,10 @@
 #else
 #include <dlfcn.h>
 #include <elf.h>
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #endif
 
 namespace aaxhost {
@@ -561,18 +566,63 @@ AAX_Result ViewContainer::SetViewSize(int32_t width, int32_t height)
   return AAX_SUCCESS;
 }
 
+namespace {
+
+// Marks the bytes of a buffer from `used` on as out of bounds for AddressSanitizer while
+// it lives (nothing without it).
+class PoisonedTail
+{
+public:
+  PoisonedTail(void* buffer, size_t size, size_t used)
+    : mTail(static_cast<char*>(buffer) + used)
+    , mSize(size - used)
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(mTail, mSize);
+#endif
+  }
+  ~PoisonedTail()
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_UNPOISON_MEMORY_REGION(mTail, mSize);
+#endif
+  }
+  PoisonedTail(const PoisonedTail&) = delete;
+  PoisonedTail& operator=(const PoisonedTail&) = delete;
+
+private:
+  char* mTail;
+  size_t mSize;
+};
+
+} // namespace
+
 void RenderBlock(const ComponentDescriptor& component, AAX_IEffectParameters* instance, float* const* inputs,
                  float* const* outputs, int32_t nFrames)
 {
+  // The context block and the node buffers live on the stack: like a host's audio
+  // thread, a render allocates nothing (tests count the module's own allocations).
+  constexpr size_t kMaxFields = 256;
+  constexpr size_t kMaxNodes = 32;
   AAX_CFieldIndex last = std::max({component.audioIn, component.audioOut, component.bufferLength, component.instance,
                                    component.sideChainIn});
   for (const auto& node : component.midiNodes)
     last = std::max(last, node.field);
   for (const auto& stem : component.auxStems)
     last = std::max(last, stem.field);
-  std::vector<void*> fields(static_cast<size_t>(last + 1), nullptr);
+  if (last >= static_cast<AAX_CFieldIndex>(kMaxFields) || component.midiNodes.size() > kMaxNodes)
+  {
+    std::fprintf(stderr, "RenderBlock: a context of %d fields and %d nodes is more than the host has room for\n",
+                 static_cast<int>(last + 1), static_cast<int>(component.midiNodes.size()));
+    std::abort();
+  }
+  void* fields[kMaxFields] = {};
   // Nodes the host does not drive get an empty buffer of their own.
-  std::vector<uint64_t> nodeStorage(component.midiNodes.size() * 8, 0);
+  uint64_t nodeStorage[kMaxNodes * 8] = {};
+  // Under AddressSanitizer the room beyond the described fields and nodes is out of
+  // bounds, as it would be in buffers of their exact size.
+  PoisonedTail poisonFields(fields, sizeof fields, sizeof(void*) * static_cast<size_t>(last + 1));
+  PoisonedTail poisonNodes(nodeStorage, sizeof nodeStorage, sizeof(uint64_t) * 8 * component.midiNodes.size());
   for (size_t i = 0; i < component.midiNodes.size(); ++i)
     fields[static_cast<size_t>(component.midiNodes[i].field)] = &nodeStorage[i * 8];
   int32_t frames = nFrames;
@@ -584,7 +634,7 @@ void RenderBlock(const ComponentDescriptor& component, AAX_IEffectParameters* in
     fields[static_cast<size_t>(component.bufferLength)] = &frames;
   if (component.instance >= 0)
     fields[static_cast<size_t>(component.instance)] = instance;
-  void* const contexts[1] = {fields.data()};
+  void* const contexts[1] = {fields};
   component.processProc(contexts, contexts + 1);
 }
 
