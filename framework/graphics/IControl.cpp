@@ -47,9 +47,9 @@ void IControl::SetValue(double value)
   if (std::isnan(value))
     return;
   value = std::clamp(value, 0.0, 1.0);
-  if (value != mValue)
+  if (value != GetValue())
   {
-    mValue = value;
+    mValue.store(value, std::memory_order_relaxed);
     SetDirty();
   }
 }
@@ -67,7 +67,7 @@ void IControl::SetValueFromUserInput(double value)
   if (mGraphics && mParamIdx != kNoParameter)
   {
     IGEditorDelegate& delegate = mGraphics->GetDelegate();
-    delegate.SendParameterValueFromUI(mParamIdx, mValue);
+    delegate.SendParameterValueFromUI(mParamIdx, GetValue());
     // A stepped parameter may have rounded the value: show what was stored.
     if (const IParam* p = delegate.ParamAt(mParamIdx))
       SetValue(p->GetNormalized());

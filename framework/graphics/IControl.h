@@ -4,6 +4,7 @@
 #include "graphics/IGraphicsStructs.h"
 #include "graphics/StripImage.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 
@@ -41,8 +42,9 @@ public:
   // The context it now belongs to.
   virtual void OnAttached() {}
 
-  // The normalised value 0..1.
-  double GetValue() const { return mValue; }
+  // The normalised value 0..1. The value and the dirty flag may be set from another
+  // thread than the editor's (a host or a restore updating the controls).
+  double GetValue() const { return mValue.load(std::memory_order_relaxed); }
   void SetValue(double value);
   // The value of the bound parameter changed elsewhere (host, restore, opening).
   virtual void SetValueFromDelegate(double value);
@@ -68,9 +70,9 @@ public:
   bool GetMouseIsOver() const { return mMouseIsOver; }
   bool IsHidden() const { return mHidden; }
   void Hide(bool hide);
-  bool IsDirty() const { return mDirty; }
-  void SetDirty() { mDirty = true; }
-  void SetClean() { mDirty = false; }
+  bool IsDirty() const { return mDirty.load(std::memory_order_relaxed); }
+  void SetDirty() { mDirty.store(true, std::memory_order_relaxed); }
+  void SetClean() { mDirty.store(false, std::memory_order_relaxed); }
 
 protected:
   // Begin/end of a user gesture on the bound parameter, for hosts that record them.
@@ -79,7 +81,7 @@ protected:
 
   IRECT mRECT;
   int mParamIdx;
-  double mValue = 0.0;
+  std::atomic<double> mValue{0.0};
 
 private:
   IGraphics* mGraphics = nullptr;
@@ -88,7 +90,7 @@ private:
   std::string mGroup;
   bool mMouseIsOver = false;
   bool mHidden = false;
-  bool mDirty = true;
+  std::atomic<bool> mDirty{true};
 };
 
 // Installs a control's action.

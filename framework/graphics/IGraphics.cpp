@@ -62,9 +62,12 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
   : mDelegate(delegate)
   , mWidth(width)
   , mHeight(height)
-  , mFPS(fps)
   , mDrawScale(scale)
+  , mFPS(fps)
   , mInitialScale(scale)
+  , mShownWidth(width)
+  , mShownHeight(height)
+  , mShownScale(scale)
 {
 }
 
@@ -74,14 +77,31 @@ IGraphics::~IGraphics()
   RemoveAllControls();
 }
 
+namespace {
+int ToPixels(int units, float drawScale, float screenScale)
+{
+  return static_cast<int>(std::lround(units * double(drawScale) * screenScale));
+}
+} // namespace
+
 int IGraphics::WindowWidth() const
 {
-  return static_cast<int>(std::lround(mWidth * double(mDrawScale) * mScreenScale));
+  return ToPixels(Width(), GetDrawScale(), mScreenScale);
 }
 
 int IGraphics::WindowHeight() const
 {
-  return static_cast<int>(std::lround(mHeight * double(mDrawScale) * mScreenScale));
+  return ToPixels(Height(), GetDrawScale(), mScreenScale);
+}
+
+int IGraphics::ShownWindowWidth() const
+{
+  return ToPixels(mShownWidth, mShownScale, mScreenScale);
+}
+
+int IGraphics::ShownWindowHeight() const
+{
+  return ToPixels(mShownHeight, mShownScale, mScreenScale);
 }
 
 void IGraphics::Resize(int width, int height, float scale)
@@ -89,13 +109,50 @@ void IGraphics::Resize(int width, int height, float scale)
   width = std::clamp(width, mDelegate.GetMinWidth(), mDelegate.GetMaxWidth());
   height = std::clamp(height, mDelegate.GetMinHeight(), mDelegate.GetMaxHeight());
   scale = std::clamp(scale, GetMinScale(), GetMaxScale());
-  if (width == mWidth && height == mHeight && scale == mDrawScale)
-    return;
-  mWidth = width;
-  mHeight = height;
-  mDrawScale = scale;
+  {
+    std::lock_guard<std::mutex> lock(mSizeMutex);
+    if (width == Width() && height == Height() && scale == GetDrawScale())
+      return;
+    mWidth.store(width, std::memory_order_relaxed);
+    mHeight.store(height, std::memory_order_relaxed);
+    mDrawScale.store(scale, std::memory_order_relaxed);
+    // The editor's thread may be drawing into the pixel buffer and owns the platform
+    // window (an X connection or a Win32 window is not to be used from elsewhere):
+    // leave both to its next frame, or to the next opening of the window.
+    if (mHasEditorThread && std::this_thread::get_id() != mUIThread)
+    {
+      mResizePending = true;
+      return;
+    }
+  }
+  ApplySize();
+}
+
+bool IGraphics::OnEditorThread() const
+{
+  std::lock_guard<std::mutex> lock(mSizeMutex);
+  return mHasEditorThread && std::this_thread::get_id() == mUIThread;
+}
+
+bool IGraphics::IsResizePending() const
+{
+  std::lock_guard<std::mutex> lock(mSizeMutex);
+  return mResizePending;
+}
+
+void IGraphics::ApplySize()
+{
+  {
+    std::lock_guard<std::mutex> lock(mSizeMutex);
+    mResizePending = false;
+    if (mShownWidth == Width() && mShownHeight == Height() && mShownScale == GetDrawScale())
+      return;
+    mShownWidth = Width();
+    mShownHeight = Height();
+    mShownScale = GetDrawScale();
+  }
   if (mCornerResizer)
-    mCornerResizer->OnEditorResized(GetBounds());
+    mCornerResizer->OnEditorResized(IRECT(0.f, 0.f, float(mShownWidth), float(mShownHeight)));
   if (mWindowOpen)
   {
     ReallocatePixels();
@@ -108,7 +165,7 @@ void IGraphics::Resize(int width, int height, float scale)
       else
         Relayout();
     }
-    mDelegate.EditorResized(WindowWidth(), WindowHeight());
+    mDelegate.EditorResized(ShownWindowWidth(), ShownWindowHeight());
   }
 }
 
@@ -127,12 +184,12 @@ void IGraphics::SetScreenScaleInternal(float s)
 
 void IGraphics::NotifyWindowResized()
 {
-  mDelegate.EditorResized(WindowWidth(), WindowHeight());
+  mDelegate.EditorResized(ShownWindowWidth(), ShownWindowHeight());
 }
 
 void IGraphics::ReallocatePixels()
 {
-  mPixels.Allocate(WindowWidth(), WindowHeight());
+  mPixels.Allocate(ShownWindowWidth(), ShownWindowHeight());
   mForceRedraw = true;
 }
 
@@ -152,8 +209,21 @@ void IGraphics::Relayout()
 
 void* IGraphics::OpenWindow(void* parent)
 {
-  mWindow = PlatformOpenWindow(parent);
-  mWindowOpen = true;
+  // Whatever was set while no window was open is what the new window shows.
+  ApplySize();
+  void* window = PlatformOpenWindow(parent);
+  {
+    std::lock_guard<std::mutex> lock(mSizeMutex);
+    if (window)
+    {
+      mUIThread = std::this_thread::get_id();
+      mHasEditorThread = true;
+    }
+    mWindow = window;
+    mWindowOpen = true;
+  }
+  // A resize from another thread while the platform window was being made.
+  ApplySize();
   ReallocatePixels();
   RunLayout();
   PlatformAfterLayout();
@@ -166,15 +236,21 @@ void IGraphics::CloseWindow()
     HideMouseCursor(false);
   if (mWindowOpen)
     PlatformCloseWindow();
-  mWindowOpen = false;
-  mWindow = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(mSizeMutex);
+    mWindowOpen = false;
+    mWindow = nullptr;
+  }
   RemoveAllControls();
+  // A resize left for a frame that will not come.
+  ApplySize();
 }
 
 void IGraphics::SetControlValueFromDelegate(int paramIdx, double normalizedValue)
 {
   if (paramIdx == kNoParameter)
     return;
+  std::lock_guard<std::mutex> lock(mControlsMutex);
   for (auto& c : mControls)
     if (c->GetParamIdx() == paramIdx)
       c->SetValueFromDelegate(normalizedValue);
@@ -201,6 +277,7 @@ void IGraphics::AttachBackdrop(const char* fileName)
   auto control = std::make_unique<IBitmapControl>(0.f, 0.f, strip);
   control->SetGraphics(this);
   control->OnAttached();
+  std::lock_guard<std::mutex> lock(mControlsMutex);
   mControls.insert(mControls.begin(), std::move(control));
 }
 
@@ -296,7 +373,10 @@ IControl* IGraphics::AttachEditorControl(IControl* control, int tag, const char*
     return nullptr;
   control->SetTagAndGroup(tag, group);
   control->SetGraphics(this);
-  mControls.emplace_back(control);
+  {
+    std::lock_guard<std::mutex> lock(mControlsMutex);
+    mControls.emplace_back(control);
+  }
   control->OnAttached();
   return control;
 }
@@ -313,7 +393,10 @@ void IGraphics::RemoveAllControls()
 {
   mCaptured = nullptr;
   mMouseOver = nullptr;
-  mControls.clear();
+  {
+    std::lock_guard<std::mutex> lock(mControlsMutex);
+    mControls.clear();
+  }
   mCornerResizer.reset();
   mBubble.reset();
   mForceRedraw = true;
@@ -419,6 +502,8 @@ void IGraphics::HideMouseCursor(bool hide)
 
 void IGraphics::OnFrame()
 {
+  if (IsResizePending())
+    ApplySize();
   if (mBubble && mBubble->framesToHide > 0 && --mBubble->framesToHide == 0)
     mBubble->HideBubble();
 }
@@ -440,8 +525,8 @@ void IGraphics::SetAllControlsDirty()
 
 void IGraphics::Draw()
 {
-  if (mPixels.Width() != WindowWidth() || mPixels.Height() != WindowHeight())
-    mPixels.Allocate(WindowWidth(), WindowHeight());
+  if (mPixels.Width() != ShownWindowWidth() || mPixels.Height() != ShownWindowHeight())
+    mPixels.Allocate(ShownWindowWidth(), ShownWindowHeight());
   // Copies resampled for another scale are not drawn again until that scale returns:
   // drop them rather than keep one set per scale passed while dragging the handle.
   if (GetTotalScale() != mResampledScale)
@@ -452,23 +537,25 @@ void IGraphics::Draw()
   }
   mPixels.ResetClip();
   mPixels.Clear(IColor(255, 0, 0, 0));
+  // Clean before drawing: a value set from another thread meanwhile leaves the control
+  // dirty for the next frame.
   for (auto& c : mControls)
   {
+    c->SetClean();
     if (!c->IsHidden())
       c->Draw(*this);
-    c->SetClean();
   }
   if (mCornerResizer)
   {
+    mCornerResizer->SetClean();
     if (!mCornerResizer->IsHidden())
       mCornerResizer->Draw(*this);
-    mCornerResizer->SetClean();
   }
   if (mBubble)
   {
+    mBubble->SetClean();
     if (!mBubble->IsHidden())
       mBubble->Draw(*this);
-    mBubble->SetClean();
   }
   mForceRedraw = false;
 }

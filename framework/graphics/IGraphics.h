@@ -3,15 +3,23 @@
 // events, picture and font loading, and the software renderer that draws the editor
 // into a pixel buffer. This base opens no platform window (headless); the platform
 // classes (IGraphicsWin, IGraphicsLinux) show the buffer in a child window of the host.
+//
+// Threads: the thread that opens the window is the editor's (user-interface) thread;
+// events, frames and drawing run there. Other threads may call Resize (a state restore
+// runs on whichever thread the host uses), the size and scale getters, and
+// SetControlValueFromDelegate. Everything else belongs to the editor's thread.
 
 #include "graphics/IControl.h"
 #include "graphics/IGraphicsStructs.h"
 #include "graphics/Raster.h"
 #include "graphics/StripImage.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace iplug {
@@ -28,24 +36,39 @@ public:
   IGraphics& operator=(const IGraphics&) = delete;
 
   IGEditorDelegate& GetDelegate() const { return mDelegate; }
-  int Width() const { return mWidth; }
-  int Height() const { return mHeight; }
-  IRECT GetBounds() const { return IRECT(0.f, 0.f, float(mWidth), float(mHeight)); }
+  // The editor's logical size and draw scale, as last set (any thread). A save reports them.
+  int Width() const { return mWidth.load(std::memory_order_relaxed); }
+  int Height() const { return mHeight.load(std::memory_order_relaxed); }
+  IRECT GetBounds() const { return IRECT(0.f, 0.f, float(Width()), float(Height())); }
   int FPS() const { return mFPS; }
-  float GetDrawScale() const { return mDrawScale; }
+  float GetDrawScale() const { return mDrawScale.load(std::memory_order_relaxed); }
   float GetScreenScale() const { return mScreenScale; }
-  // Device pixels per logical unit: draw scale times screen scale.
-  float GetTotalScale() const { return mDrawScale * mScreenScale; }
+  // Device pixels per logical unit of what is drawn now: the draw scale applied to the
+  // pixel buffer times the screen scale (editor's thread).
+  float GetTotalScale() const { return mShownScale * mScreenScale; }
   // The scale limits: half and twice the scale the context was created with.
   float GetMinScale() const { return mInitialScale * 0.5f; }
   float GetMaxScale() const { return mInitialScale * 2.0f; }
-  // Window size in pixels: logical size times draw scale times screen scale.
+  // Window size in pixels for the size and scale last set: logical size times draw
+  // scale times screen scale.
   int WindowWidth() const;
   int WindowHeight() const;
+  // Window size in pixels as drawn now: that of the pixel buffer and the platform
+  // window, which follow WindowWidth() x WindowHeight() on the editor's thread.
+  int ShownWindowWidth() const;
+  int ShownWindowHeight() const;
 
   // Clamps width and height to the delegate's editor limits and the scale to the
   // scale limits; does nothing when the clamped values equal the current ones.
+  // The new values are reported at once. On the editor's thread, or while no platform
+  // window was ever opened, the pixel buffer, the window and the corner handle follow at
+  // once; from another thread they follow at the editor's thread's next frame (OnFrame)
+  // or next opening of the window.
   void Resize(int width, int height, float scale);
+  // A resize from another thread waits for the editor's thread.
+  bool IsResizePending() const;
+  // True on the thread that opened a platform window for this context (the editor's).
+  bool OnEditorThread() const;
 
   // Opens the context's window as a child of parent (null: no platform window), runs
   // the delegate's layout, then registers for touch input when asked to. Returns the
@@ -125,7 +148,8 @@ public:
   bool IsMouseCursorHidden() const { return mCursorHidden; }
 
   // ---- drawing
-  // One frame of the frame driver: counts down the bubble's hiding.
+  // One frame of the frame driver (editor's thread): applies a resize made on another
+  // thread, counts down the bubble's hiding.
   void OnFrame();
   bool IsDirty() const;
   void SetAllControlsDirty();
@@ -153,7 +177,7 @@ protected:
   virtual void PlatformCloseWindow() {}
   // After the layout, before the controls get their values.
   virtual void PlatformAfterLayout() {}
-  // The platform resizes its window to WindowWidth() x WindowHeight().
+  // The platform resizes its window to ShownWindowWidth() x ShownWindowHeight().
   virtual void PlatformResize() {}
   virtual void PlatformHideCursor(bool hide) { (void)hide; }
 
@@ -167,18 +191,36 @@ private:
   void ReallocatePixels();
   void RunLayout();
   void Relayout();
+  // Editor's thread (or no platform window open): takes the size and scale last set for
+  // the pixel buffer, the window and the corner handle.
+  void ApplySize();
 
   IGEditorDelegate& mDelegate;
-  int mWidth;
-  int mHeight;
+  // Written under mSizeMutex, read anywhere.
+  std::atomic<int> mWidth;
+  std::atomic<int> mHeight;
+  std::atomic<float> mDrawScale;
   int mFPS;
-  float mDrawScale;
   float mInitialScale;
+  // What the pixel buffer and the window are drawn at (editor's thread).
+  int mShownWidth;
+  int mShownHeight;
+  float mShownScale;
+  // Guards the values above when they are set, the pending flag, and the window state
+  // that decides whether a resize is applied at once.
+  mutable std::mutex mSizeMutex;
+  bool mResizePending = false;
+  // Set when a platform window opens: from then on only that thread applies a resize.
+  bool mHasEditorThread = false;
+  std::thread::id mUIThread;
   bool mWindowOpen = false;
   void* mWindow = nullptr;
   void* mModuleHandle = nullptr;
 
   std::vector<std::unique_ptr<IControl>> mControls;
+  // Held by the editor's thread while it changes the control list, and by other
+  // threads while they walk it (SetControlValueFromDelegate).
+  mutable std::mutex mControlsMutex;
   std::unique_ptr<ICornerResizerControl> mCornerResizer;
   std::unique_ptr<IBubbleControl> mBubble;
   IControl* mCaptured = nullptr;

@@ -70,8 +70,8 @@ void* IGraphicsLinux::PlatformOpenWindow(void* parent)
     return nullptr;
   const Window parentWindow = static_cast<Window>(reinterpret_cast<uintptr_t>(parent));
   const int screen = DefaultScreen(d);
-  const Window w = XCreateSimpleWindow(d, parentWindow, 0, 0, static_cast<unsigned>(WindowWidth()),
-                                       static_cast<unsigned>(WindowHeight()), 0, BlackPixel(d, screen),
+  const Window w = XCreateSimpleWindow(d, parentWindow, 0, 0, static_cast<unsigned>(ShownWindowWidth()),
+                                       static_cast<unsigned>(ShownWindowHeight()), 0, BlackPixel(d, screen),
                                        BlackPixel(d, screen));
   XSetWindowBackgroundPixmap(d, w, None);
   XSelectInput(d, w,
@@ -113,8 +113,8 @@ void IGraphicsLinux::PlatformResize()
 {
   if (!mImpl->display)
     return;
-  XResizeWindow(mImpl->display, mImpl->window, static_cast<unsigned>(WindowWidth()),
-                static_cast<unsigned>(WindowHeight()));
+  XResizeWindow(mImpl->display, mImpl->window, static_cast<unsigned>(ShownWindowWidth()),
+                static_cast<unsigned>(ShownWindowHeight()));
   XFlush(mImpl->display);
 }
 

@@ -107,7 +107,8 @@ void* IGraphicsWin::PlatformOpenWindow(void* parent)
   if (!IsScreenScaleFixed())
     SetScreenScaleInternal(ScreenScaleOf(static_cast<HWND>(parent)));
   HWND hwnd = CreateWindowExW(0, className.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                              WindowWidth(), WindowHeight(), static_cast<HWND>(parent), nullptr, instance, this);
+                              ShownWindowWidth(), ShownWindowHeight(), static_cast<HWND>(parent), nullptr, instance,
+                              this);
   if (!hwnd)
   {
     std::lock_guard<std::mutex> lock(gClassMutex);
@@ -147,7 +148,7 @@ void IGraphicsWin::PlatformCloseWindow()
 void IGraphicsWin::PlatformResize()
 {
   if (mHWND)
-    SetWindowPos(static_cast<HWND>(mHWND), nullptr, 0, 0, WindowWidth(), WindowHeight(),
+    SetWindowPos(static_cast<HWND>(mHWND), nullptr, 0, 0, ShownWindowWidth(), ShownWindowHeight(),
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 

@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
@@ -170,6 +172,67 @@ TEST(EditorWindow, KarvelEditorInAWindowShowsItsBufferAndTakesPointerInput)
   k.CloseWindow();
   host.Pump(100);
   EXPECT_EQ(host.Child(), nullptr);
+  EXPECT_EQ(k.RememberedScale(), 1.5f);
+}
+
+TEST(EditorWindow, RestoreOnAnotherThreadResizesTheWindowAtTheEditorsNextFrame)
+{
+  HostWindow host(800, 1150);
+  ASSERT_TRUE(host.Ok()) << "no window system";
+  Karvel k(nullptr);
+  void* w = k.OpenWindow(host.Parent());
+  ASSERT_NE(w, nullptr);
+  IGraphics* g = k.GetUI();
+  ASSERT_NE(g, nullptr);
+  std::vector<std::pair<int, int>> notices;
+  k.editorResizeListener = [&](int width, int height) { notices.emplace_back(width, height); };
+  auto tick = [&] {
+#if !defined(_WIN32)
+    if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
+      lg->OnTimer();
+#endif
+  };
+  host.Pump(200, tick);
+  void* child = host.Child();
+  ASSERT_EQ(child, w);
+
+  // The host restores a state on a thread of its own while the editor keeps drawing.
+  std::atomic<bool> done{false};
+  std::thread restorer([&] {
+    IByteChunk c;
+    c.PutInt32(500);
+    c.PutInt32(700);
+    c.PutFloat32(1.5f);
+    for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
+      c.PutFloat64(v);
+    k.ReadState(c, 0);
+    k.UpdateControlsFromParams();
+    done.store(true);
+  });
+  while (!done.load())
+    host.Pump(10, tick);
+  restorer.join();
+  EXPECT_EQ(g->Width(), 500);
+  EXPECT_EQ(g->Height(), 700);
+  EXPECT_EQ(g->GetDrawScale(), 1.5f);
+
+  host.Pump(300, tick);
+  int cw = 0, ch = 0;
+  host.SizeOf(child, cw, ch);
+  EXPECT_EQ(cw, 750);
+  EXPECT_EQ(ch, 1050);
+  ASSERT_FALSE(notices.empty());
+  EXPECT_EQ(notices.back(), std::make_pair(750, 1050));
+  int sw = 0, sh = 0;
+  const std::vector<uint32_t> shot = host.Capture(child, sw, sh);
+  ASSERT_EQ(sw, 750);
+  ASSERT_EQ(sh, 1050);
+  EXPECT_EQ(CountDifferent(shot, BufferPixels(g->GetPixels())), 0);
+
+  k.editorResizeListener = nullptr;
+  k.CloseWindow();
+  host.Pump(100);
+  EXPECT_EQ(k.RememberedWidth(), 500);
   EXPECT_EQ(k.RememberedScale(), 1.5f);
 }
 
