@@ -24,13 +24,15 @@ void* IGEditorDelegate::OpenWindow(void* parent)
   {
     if (!editorGraphicsSlot)
       return nullptr;
-    mGraphics.reset(editorGraphicsSlot());
-    if (!mGraphics)
+    std::unique_ptr<IGraphics> graphics(editorGraphicsSlot());
+    if (!graphics)
       return nullptr;
     if (mScreenScale > 0.0f)
-      mGraphics->SetScreenScale(mScreenScale);
+      graphics->SetScreenScale(mScreenScale);
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
     if (mRememberedWidth != 0 && mRememberedHeight != 0 && mRememberedScale != 0.0f)
-      mGraphics->Resize(mRememberedWidth, mRememberedHeight, mRememberedScale);
+      graphics->Resize(mRememberedWidth, mRememberedHeight, mRememberedScale);
+    mGraphics = std::move(graphics);
   }
   else
   {
@@ -55,11 +57,17 @@ void IGEditorDelegate::CloseWindow()
   if (mClosing || !mGraphics)
     return;
   mClosing = true;
-  mRememberedWidth = mGraphics->Width();
-  mRememberedHeight = mGraphics->Height();
-  mRememberedScale = mGraphics->GetDrawScale();
-  mGraphics->CloseWindow();
-  mGraphics.reset();
+  std::unique_ptr<IGraphics> closed;
+  {
+    // From here on no other thread reaches the context.
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+    mRememberedWidth = mGraphics->Width();
+    mRememberedHeight = mGraphics->Height();
+    mRememberedScale = mGraphics->GetDrawScale();
+    closed = std::move(mGraphics);
+  }
+  closed->CloseWindow();
+  closed.reset();
   mClosing = false;
 }
 
@@ -71,6 +79,7 @@ void IGEditorDelegate::LayoutUI(IGraphics* graphics)
 
 bool IGEditorDelegate::WriteEditorState(IByteChunk& chunk) const
 {
+  std::unique_lock<std::recursive_mutex> lock(mEditorMutex);
   int32_t width = mRememberedWidth;
   int32_t height = mRememberedHeight;
   float scale = mRememberedScale;
@@ -80,6 +89,7 @@ bool IGEditorDelegate::WriteEditorState(IByteChunk& chunk) const
     height = mGraphics->Height();
     scale = mGraphics->GetDrawScale();
   }
+  lock.unlock();
   chunk.PutInt32(width);
   chunk.PutInt32(height);
   chunk.PutFloat32(scale);
@@ -98,6 +108,7 @@ int IGEditorDelegate::ReadEditorState(const IByteChunk& chunk, int startPos)
   if (!(std::isfinite(scale) && scale > 0.0f))
     scale = 0.0f;
 
+  std::unique_lock<std::recursive_mutex> lock(mEditorMutex);
   if (!mGraphics)
   {
     mRememberedWidth = width;
@@ -106,13 +117,19 @@ int IGEditorDelegate::ReadEditorState(const IByteChunk& chunk, int startPos)
   }
   else if (width != 0 && height != 0 && scale != 0.0f)
   {
-    mGraphics->Resize(width, height, scale);
+    IGraphics* graphics = mGraphics.get();
+    // On the editor's own thread the context resizes its window at once and tells the
+    // host, without the lock: only this thread closes the editor.
+    if (graphics->OnEditorThread())
+      lock.unlock();
+    graphics->Resize(width, height, scale);
   }
   return pos;
 }
 
 void IGEditorDelegate::UpdateControlsFromParams()
 {
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   if (!mGraphics)
     return;
   for (int i = 0; i < NParams(); ++i)
@@ -121,6 +138,7 @@ void IGEditorDelegate::UpdateControlsFromParams()
 
 void IGEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double normalizedValue)
 {
+  std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
   if (mGraphics && ParamAt(paramIdx))
     mGraphics->SetControlValueFromDelegate(paramIdx, normalizedValue);
 }

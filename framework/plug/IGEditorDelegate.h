@@ -2,6 +2,10 @@
 // The editor side of a plug-in: creates the graphics context through the plug-in's
 // two editor slots when the host opens the editor, deletes it when the host closes
 // it, and keeps the editor's size and scale in between.
+//
+// Opening and closing run on the editor's (user-interface) thread. Saving and
+// restoring the editor record and setting the controls from the parameters may run on
+// any thread; they hold the editor lock, so that the context cannot be deleted under them.
 
 #include "plug/IByteChunk.h"
 #include "plug/IEditorDelegate.h"
@@ -9,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace iplug {
 
@@ -54,9 +59,21 @@ public:
   // Called by the graphics context once its window exists.
   void LayoutUI(IGraphics* graphics);
 
-  int32_t RememberedWidth() const { return mRememberedWidth; }
-  int32_t RememberedHeight() const { return mRememberedHeight; }
-  float RememberedScale() const { return mRememberedScale; }
+  int32_t RememberedWidth() const
+  {
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+    return mRememberedWidth;
+  }
+  int32_t RememberedHeight() const
+  {
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+    return mRememberedHeight;
+  }
+  float RememberedScale() const
+  {
+    std::lock_guard<std::recursive_mutex> lock(mEditorMutex);
+    return mRememberedScale;
+  }
 
   void SetEditorSizeLimits(int minWidth, int maxWidth, int minHeight, int maxHeight);
   int GetMinWidth() const { return mMinWidth; }
@@ -81,6 +98,9 @@ public:
   float GetEditorScreenScale() const { return mScreenScale; }
 
 private:
+  // Guards mGraphics being set or reset and the remembered values. Recursive: a context
+  // resized while the lock is held may call back into the delegate.
+  mutable std::recursive_mutex mEditorMutex;
   std::unique_ptr<IGraphics> mGraphics;
   bool mClosing = false;
   int32_t mRememberedWidth = 0;

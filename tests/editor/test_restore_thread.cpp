@@ -239,3 +239,61 @@ TEST(RestoreOnAnotherThread, HandleAndPointerFollowAtTheNextFrame)
   EXPECT_EQ(g->GetPixels().Height(), 1200);
   EXPECT_EQ(g->GetControlAt(590.f, 790.f), g->GetResizeHandle());
 }
+
+TEST(RestoreOnAnotherThread, EditorOpenedAndClosedMeanwhile)
+{
+  KarvelInRecordingWindow e;
+  const std::thread::id ui = std::this_thread::get_id();
+  // While the editor's thread opens, draws and closes the editor again and again, a
+  // restore thread restores, sets the controls and saves.
+  std::atomic<bool> stop{false};
+  std::atomic<int> restores{0};
+  std::atomic<int> wrongSaves{0};
+  std::thread restorer([&] {
+    for (size_t i = 0; !stop.load(); ++i)
+    {
+      const auto& r = kRestores[i % std::size(kRestores)];
+      e.k.ReadState(Record(r.first.w, r.first.h, r.first.s), 0);
+      e.k.UpdateControlsFromParams();
+      e.k.SendParameterValueFromDelegate(kMix, 0.5);
+      IByteChunk saved;
+      e.k.WriteState(saved);
+      int32_t w = 0, h = 0;
+      float s = 0.f;
+      saved.GetInt32(w, 0);
+      saved.GetInt32(h, 4);
+      saved.GetFloat32(s, 8);
+      // Open: the clamped values; closed: the remembered ones, as read.
+      const bool asOpen = w == r.second.w && h == r.second.h && s == r.second.s;
+      const bool asClosed = w == r.first.w && h == r.first.h && s == r.first.s;
+      if (!asOpen && !asClosed)
+        wrongSaves.fetch_add(1);
+      restores.fetch_add(1);
+      std::this_thread::yield();
+    }
+  });
+  for (int round = 0; round < 8; ++round)
+  {
+    if (!e.k.EditorIsOpen())
+      e.k.OpenWindow(reinterpret_cast<void*>(1));
+    for (int frame = 0; frame < 3; ++frame)
+    {
+      e.g->OnFrame();
+      e.g->Draw();
+    }
+    e.k.CloseWindow();
+  }
+  stop.store(true);
+  restorer.join();
+  EXPECT_GT(restores.load(), 0);
+  EXPECT_EQ(wrongSaves.load(), 0);
+
+  // Opened once more: the last record restored (while closed or open) is what shows.
+  e.k.OpenWindow(reinterpret_cast<void*>(1));
+  e.g->OnFrame();
+  e.g->Draw();
+  EXPECT_EQ(e.g->GetPixels().Width(), e.g->WindowWidth());
+  EXPECT_EQ(e.g->GetPixels().Height(), e.g->WindowHeight());
+  for (const auto& r : e.g->Resizes())
+    EXPECT_EQ(r.thread, ui);
+}
