@@ -209,8 +209,10 @@ void StartPrivateDisplay()
   {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
+    // -noreset: the server would otherwise reset whenever its last client leaves (between
+    // two tests) and refuse the next test's connection while it does.
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x1400x24", "-nolisten", "tcp",
-           static_cast<char*>(nullptr));
+           "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
