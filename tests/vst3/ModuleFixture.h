@@ -105,13 +105,13 @@ using Channels = std::vector<std::vector<double>>;
 
 // Runs the blocks through an instance; returns its outputs (32-bit samples widened).
 // The host's input buffers are checked to be left as they were.
-Channels RunModule(HostPlugin& plug, const RunSpec& spec, const Channels& input);
+Channels RunModule(HostPlugin& plug, const RunSpec& plan, const Channels& input);
 
 // The same run on the plug-in class on its headless base: each block's parameter
 // points (the last per parameter) are applied before the block, the wrapper's bypass
 // copies the input, and everything else goes through ProcessAudio with two channels.
 // A block longer than the maximum is one ProcessAudio call.
-Channels RunReference(const RunSpec& spec, const Channels& input);
+Channels RunReference(const RunSpec& plan, const Channels& input);
 
 // Byte-for-byte comparison of two sample sets.
 ::testing::AssertionResult SameSamples(const Channels& a, const Channels& b);

@@ -10,12 +10,12 @@ namespace vst3test {
 namespace {
 
 template <typename T>
-Channels RunTyped(HostPlugin& plug, const RunSpec& spec, const Channels& input)
+Channels RunTyped(HostPlugin& plug, const RunSpec& plan, const Channels& input)
 {
-  const int nCh = spec.channels;
+  const int nCh = plan.channels;
   int total = 0;
   int widest = 0;
-  for (int b : spec.blocks)
+  for (int b : plan.blocks)
   {
     total += b;
     widest = std::max(widest, b);
@@ -28,12 +28,12 @@ Channels RunTyped(HostPlugin& plug, const RunSpec& spec, const Channels& input)
   v3_process_data& data = block.data;
 
   int start = 0;
-  for (size_t b = 0; b < spec.blocks.size(); ++b)
+  for (size_t b = 0; b < plan.blocks.size(); ++b)
   {
-    const int n = spec.blocks[b];
+    const int n = plan.blocks[b];
     changes.Clear();
-    if (b < spec.changes.size())
-      for (const Point& p : spec.changes[b])
+    if (b < plan.changes.size())
+      for (const Point& p : plan.changes[b])
         changes.Queue(p.id).AddPoint(p.offset, p.value);
     for (int c = 0; c < nCh; ++c)
     {
@@ -59,47 +59,47 @@ Channels RunTyped(HostPlugin& plug, const RunSpec& spec, const Channels& input)
 
 } // namespace
 
-Channels RunModule(HostPlugin& plug, const RunSpec& spec, const Channels& input)
+Channels RunModule(HostPlugin& plug, const RunSpec& plan, const Channels& input)
 {
-  if (spec.setup)
+  if (plan.setup)
   {
-    v3_speaker_arrangement arr = spec.channels == 1 ? v3_speaker_arrangement(V3_SPEAKER_M)
+    v3_speaker_arrangement arr = plan.channels == 1 ? v3_speaker_arrangement(V3_SPEAKER_M)
                                                     : v3_speaker_arrangement(V3_SPEAKER_L | V3_SPEAKER_R);
     v3_speaker_arrangement outArr = arr;
     EXPECT_EQ(plug.Proc()->set_bus_arrangements(plug.processor, &arr, 1, &outArr, 1), kOk);
     v3_process_setup setup{};
     setup.process_mode = V3_REALTIME;
-    setup.symbolic_sample_size = spec.precision == 32 ? V3_SAMPLE_32 : V3_SAMPLE_64;
-    setup.max_block_size = spec.maxBlock;
-    setup.sample_rate = spec.rate;
+    setup.symbolic_sample_size = plan.precision == 32 ? V3_SAMPLE_32 : V3_SAMPLE_64;
+    setup.max_block_size = plan.maxBlock;
+    setup.sample_rate = plan.rate;
     EXPECT_EQ(plug.Proc()->setup_processing(plug.processor, &setup), kOk);
     EXPECT_EQ(plug.Comp()->set_active(plug.component, 1), kOk);
     EXPECT_EQ(plug.Proc()->set_processing(plug.processor, 1), kOk);
   }
-  if (spec.precision == 32)
-    return RunTyped<float>(plug, spec, input);
-  return RunTyped<double>(plug, spec, input);
+  if (plan.precision == 32)
+    return RunTyped<float>(plug, plan, input);
+  return RunTyped<double>(plug, plan, input);
 }
 
-Channels RunReference(const RunSpec& spec, const Channels& input)
+Channels RunReference(const RunSpec& plan, const Channels& input)
 {
   Karvel ref(nullptr);
-  ref.SetupProcessing(spec.rate, spec.maxBlock);
+  ref.SetupProcessing(plan.rate, plan.maxBlock);
   int total = 0;
-  for (int b : spec.blocks)
+  for (int b : plan.blocks)
     total += b;
-  Channels out(static_cast<size_t>(spec.channels), std::vector<double>(static_cast<size_t>(total)));
+  Channels out(static_cast<size_t>(plan.channels), std::vector<double>(static_cast<size_t>(total)));
   bool bypassed = false;
   int start = 0;
-  for (size_t b = 0; b < spec.blocks.size(); ++b)
+  for (size_t b = 0; b < plan.blocks.size(); ++b)
   {
-    const int n = spec.blocks[b];
-    if (b < spec.changes.size())
+    const int n = plan.blocks[b];
+    if (b < plan.changes.size())
     {
       // The last point of each parameter, in the order the parameters first appear.
       std::vector<v3_param_id> order;
       std::map<v3_param_id, double> last;
-      for (const Point& p : spec.changes[b])
+      for (const Point& p : plan.changes[b])
       {
         if (!last.count(p.id))
           order.push_back(p.id);
@@ -118,12 +118,12 @@ Channels RunReference(const RunSpec& spec, const Channels& input)
     {
       in[c].assign(static_cast<size_t>(n), 0.0);
       res[c].assign(static_cast<size_t>(n), 0.0);
-      if (c < spec.channels)
+      if (c < plan.channels)
       {
         for (int i = 0; i < n; ++i)
         {
           const double v = input[static_cast<size_t>(c)][static_cast<size_t>(start + i)];
-          in[c][static_cast<size_t>(i)] = spec.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
+          in[c][static_cast<size_t>(i)] = plan.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
         }
       }
     }
@@ -138,13 +138,13 @@ Channels RunReference(const RunSpec& spec, const Channels& input)
       double* outPtr[2] = {res[0].data(), res[1].data()};
       ref.ProcessAudio(inPtr, outPtr, n);
     }
-    for (int c = 0; c < spec.channels; ++c)
+    for (int c = 0; c < plan.channels; ++c)
     {
       for (int i = 0; i < n; ++i)
       {
         const double v = res[c][static_cast<size_t>(i)];
         out[static_cast<size_t>(c)][static_cast<size_t>(start + i)] =
-          spec.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
+          plan.precision == 32 ? static_cast<double>(static_cast<float>(v)) : v;
       }
     }
     start += n;

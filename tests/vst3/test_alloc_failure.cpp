@@ -357,23 +357,23 @@ Channels RunAroundSetUp(const SetupFailureCase& c, long failAt, v3_result* faile
   const Channels input = TestSignal(2, nBefore + nBetween + nAfter, 7);
 
   Instance inst;
-  RunSpec spec;
-  spec.precision = c.precision;
-  spec.maxBlock = kOldMaxBlock;
-  spec.rate = kOldRate;
-  spec.blocks = kBlocksBefore;
-  Channels out = RunModule(inst.plug, spec, Slice(input, 0, nBefore));
+  RunSpec plan;
+  plan.precision = c.precision;
+  plan.maxBlock = kOldMaxBlock;
+  plan.rate = kOldRate;
+  plan.blocks = kBlocksBefore;
+  Channels out = RunModule(inst.plug, plan, Slice(input, 0, nBefore));
 
   *failedResult = SetUpAgain(inst.plug, c, c.failedMaxBlock, c.failedRate, failAt, failed);
 
-  spec.setup = false;
-  spec.blocks = kBlocksBetween;
-  Channels between = RunModule(inst.plug, spec, Slice(input, nBefore, nBetween));
+  plan.setup = false;
+  plan.blocks = kBlocksBetween;
+  Channels between = RunModule(inst.plug, plan, Slice(input, nBefore, nBetween));
 
   bool ignored = false;
   EXPECT_EQ(SetUpAgain(inst.plug, c, c.failedMaxBlock, c.failedRate, 0, &ignored), kOk);
-  spec.blocks = blocksAfter;
-  Channels after = RunModule(inst.plug, spec, Slice(input, nBefore + nBetween, nAfter));
+  plan.blocks = blocksAfter;
+  Channels after = RunModule(inst.plug, plan, Slice(input, nBefore + nBetween, nAfter));
 
   for (size_t ch = 0; ch < out.size(); ++ch)
   {

@@ -139,10 +139,10 @@ TEST(Vst3Params, ControllerValuesAreStoredWithoutReachingTheProcessing)
   EXPECT_EQ(ctrl->get_parameter_normalised(obj, 1), 1.0);
 
   // The processing still runs with the defaults and without the wrapper's bypass.
-  RunSpec spec;
-  spec.blocks = {256, 256, 256};
+  RunSpec plan;
+  plan.blocks = {256, 256, 256};
   const Channels in = TestSignal(2, 768);
-  EXPECT_TRUE(SameSamples(RunModule(inst.plug, spec, in), RunReference(spec, in)));
+  EXPECT_TRUE(SameSamples(RunModule(inst.plug, plan, in), RunReference(plan, in)));
   // Nothing reached the host's component handler either.
   EXPECT_TRUE(inst.plug.handler.Edits().empty());
 }

@@ -41,18 +41,18 @@ TEST_P(Vst3Processing, MatchesThePlugInClassBitForBit)
 {
   const ProcessingCase c = GetParam();
   Instance inst;
-  RunSpec spec;
-  spec.channels = c.channels;
-  spec.precision = c.precision;
-  spec.maxBlock = c.maxBlock;
-  spec.blocks = Blocks(12000 / c.block, c.block);
-  spec.changes = {Settings()};
+  RunSpec plan;
+  plan.channels = c.channels;
+  plan.precision = c.precision;
+  plan.maxBlock = c.maxBlock;
+  plan.blocks = Blocks(12000 / c.block, c.block);
+  plan.changes = {Settings()};
   int total = 0;
-  for (int b : spec.blocks)
+  for (int b : plan.blocks)
     total += b;
   const Channels in = TestSignal(c.channels, total);
-  const Channels got = RunModule(inst.plug, spec, in);
-  const Channels want = RunReference(spec, in);
+  const Channels got = RunModule(inst.plug, plan, in);
+  const Channels want = RunReference(plan, in);
   EXPECT_TRUE(SameSamples(got, want));
   // The gate did something: the output is not the input.
   EXPECT_FALSE(SameSamples(got, in));
@@ -77,22 +77,22 @@ TEST(Vst3ProcessingChanges, AutomationTakesTheLastPointOfEachQueueBeforeTheBlock
   {
     SCOPED_TRACE(precision);
     Instance inst;
-    RunSpec spec;
-    spec.precision = precision;
-    spec.blocks = Blocks(30, 256);
-    spec.changes.resize(30);
-    spec.changes[0] = Settings();
-    spec.changes[5] = {{0, 0, 0.1}, {0, 100, 0.9}, {0, 200, 0.75}};
-    spec.changes[9] = {{2, 255, 0.0}, {3, 3, 0.5}, {1, 0, 1.0}};
-    spec.changes[14] = {{4, 0, 0.0}};  // the plug-in's own switch: processing off
-    spec.changes[18] = {{4, 10, 1.0}, {0, 0, 0.25}};
-    spec.changes[22] = {{1, 0, 0.0}, {1, 128, 0.3}, {2, 64, 1.0}};
+    RunSpec plan;
+    plan.precision = precision;
+    plan.blocks = Blocks(30, 256);
+    plan.changes.resize(30);
+    plan.changes[0] = Settings();
+    plan.changes[5] = {{0, 0, 0.1}, {0, 100, 0.9}, {0, 200, 0.75}};
+    plan.changes[9] = {{2, 255, 0.0}, {3, 3, 0.5}, {1, 0, 1.0}};
+    plan.changes[14] = {{4, 0, 0.0}};  // the plug-in's own switch: processing off
+    plan.changes[18] = {{4, 10, 1.0}, {0, 0, 0.25}};
+    plan.changes[22] = {{1, 0, 0.0}, {1, 128, 0.3}, {2, 64, 1.0}};
     const Channels in = TestSignal(2, 30 * 256, 7);
-    const Channels got = RunModule(inst.plug, spec, in);
-    EXPECT_TRUE(SameSamples(got, RunReference(spec, in)));
+    const Channels got = RunModule(inst.plug, plan, in);
+    EXPECT_TRUE(SameSamples(got, RunReference(plan, in)));
 
     // Without the automation the output differs.
-    RunSpec plain = spec;
+    RunSpec plain = plan;
     plain.changes = {Settings()};
     EXPECT_FALSE(SameSamples(got, RunReference(plain, in)));
   }
@@ -101,11 +101,11 @@ TEST(Vst3ProcessingChanges, AutomationTakesTheLastPointOfEachQueueBeforeTheBlock
 TEST(Vst3ProcessingChanges, ParameterFlushWithoutAudioIsAnsweredAndApplied)
 {
   Instance inst;
-  RunSpec spec;
-  spec.blocks = Blocks(4, 256);
-  spec.changes = {Settings()};
+  RunSpec plan;
+  plan.blocks = Blocks(4, 256);
+  plan.changes = {Settings()};
   const Channels in = TestSignal(2, 8 * 256, 3);
-  const Channels first = RunModule(inst.plug, spec, in);
+  const Channels first = RunModule(inst.plug, plan, in);
 
   ParameterChanges changes;
   changes.Queue(0).AddPoint(0, 0.95);
@@ -125,7 +125,7 @@ TEST(Vst3ProcessingChanges, ParameterFlushWithoutAudioIsAnsweredAndApplied)
   flush.input_params = nullptr;
   EXPECT_EQ(inst.plug.Proc()->process(inst.plug.processor, &flush), kOk);
 
-  RunSpec rest = spec;
+  RunSpec rest = plan;
   rest.setup = false;
   rest.changes.clear();
   Channels tail(2);
@@ -154,17 +154,17 @@ TEST(Vst3ProcessingBypass, WrapperBypassCopiesInputsAndHoldsThePlugInStill)
     {
       SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(precision) + " bit");
       Instance inst;
-      RunSpec spec;
-      spec.channels = channels;
-      spec.precision = precision;
-      spec.blocks = Blocks(12, 256);
-      spec.changes.resize(12);
-      spec.changes[0] = Settings();
-      spec.changes[3] = {{65536, 0, 0.0}, {65536, 40, 1.0}};
-      spec.changes[7] = {{65536, 0, 0.2}};
+      RunSpec plan;
+      plan.channels = channels;
+      plan.precision = precision;
+      plan.blocks = Blocks(12, 256);
+      plan.changes.resize(12);
+      plan.changes[0] = Settings();
+      plan.changes[3] = {{65536, 0, 0.0}, {65536, 40, 1.0}};
+      plan.changes[7] = {{65536, 0, 0.2}};
       const Channels in = TestSignal(channels, 12 * 256, 11);
-      const Channels got = RunModule(inst.plug, spec, in);
-      EXPECT_TRUE(SameSamples(got, RunReference(spec, in)));
+      const Channels got = RunModule(inst.plug, plan, in);
+      EXPECT_TRUE(SameSamples(got, RunReference(plan, in)));
       // Bypassed blocks carry the input exactly.
       for (int c = 0; c < channels; ++c)
       {
@@ -182,10 +182,10 @@ TEST(Vst3ProcessingBypass, WrapperBypassCopiesInputsAndHoldsThePlugInStill)
 TEST(Vst3ProcessingBypass, WrapperBypassIsSavedAsTheFlag)
 {
   Instance inst;
-  RunSpec spec;
-  spec.blocks = {64, 64};
-  spec.changes = {{}, {{65536, 0, 1.0}}};
-  RunModule(inst.plug, spec, TestSignal(2, 128));
+  RunSpec plan;
+  plan.blocks = {64, 64};
+  plan.changes = {{}, {{65536, 0, 1.0}}};
+  RunModule(inst.plug, plan, TestSignal(2, 128));
   MemoryStream stream;
   ASSERT_EQ(inst.plug.Comp()->get_state(inst.plug.component, stream.AsStream()), kOk);
   ASSERT_EQ(stream.Data().size(), 56u);
@@ -202,10 +202,10 @@ TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
   {
     SCOPED_TRACE(precision);
     Instance inst;
-    RunSpec spec;
-    spec.precision = precision;
-    spec.blocks = Blocks(6, 256);
-    spec.changes = {Settings()};
+    RunSpec plan;
+    plan.precision = precision;
+    plan.blocks = Blocks(6, 256);
+    plan.changes = {Settings()};
     const Channels in = TestSignal(2, 18 * 256, 5);
     Channels part[3];
     Channels slice[3];
@@ -216,11 +216,11 @@ TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
         slice[k][static_cast<size_t>(c)].assign(in[static_cast<size_t>(c)].begin() + k * 6 * 256,
                                                 in[static_cast<size_t>(c)].begin() + (k + 1) * 6 * 256);
     }
-    part[0] = RunModule(inst.plug, spec, slice[0]);
+    part[0] = RunModule(inst.plug, plan, slice[0]);
     // Processing off and on again: one reset.
     ASSERT_EQ(inst.plug.Proc()->set_processing(inst.plug.processor, 0), kOk);
     ASSERT_EQ(inst.plug.Proc()->set_processing(inst.plug.processor, 1), kOk);
-    RunSpec cont = spec;
+    RunSpec cont = plan;
     cont.setup = false;
     cont.changes.clear();
     part[1] = RunModule(inst.plug, cont, slice[1]);

@@ -62,10 +62,10 @@ v3_result LoadState(HostPlugin& plug, MemoryStream& stream)
 // Gate 37.5, Hold 505, Filter 25, Mix 50 through automation; the switch stays on.
 void SetValues(HostPlugin& plug)
 {
-  RunSpec spec;
-  spec.blocks = {32};
-  spec.changes = {{{0, 0, 0.375}, {1, 0, 0.5}, {2, 0, 0.25}, {3, 0, 0.5}}};
-  RunModule(plug, spec, TestSignal(2, 32));
+  RunSpec plan;
+  plan.blocks = {32};
+  plan.changes = {{{0, 0, 0.375}, {1, 0, 0.5}, {2, 0, 0.25}, {3, 0, 0.5}}};
+  RunModule(plug, plan, TestSignal(2, 32));
 }
 
 // The record of an instance after SetValues.
@@ -118,12 +118,12 @@ TEST(Vst3State, RoundTripIntoAnotherInstance)
   EXPECT_EQ(own.writeCalls, 0);
 
   // The restored instance processes with the restored values.
-  RunSpec spec;
-  spec.blocks = {256, 256};
+  RunSpec plan;
+  plan.blocks = {256, 256};
   const Channels in = TestSignal(2, 512, 9);
-  const Channels got = RunModule(b.plug, spec, in);
-  spec.changes = {{{0, 0, 0.375}, {1, 0, 0.5}, {2, 0, 0.25}, {3, 0, 0.5}}};
-  EXPECT_TRUE(SameSamples(got, RunReference(spec, in)));
+  const Channels got = RunModule(b.plug, plan, in);
+  plan.changes = {{{0, 0, 0.375}, {1, 0, 0.5}, {2, 0, 0.25}, {3, 0, 0.5}}};
+  EXPECT_TRUE(SameSamples(got, RunReference(plan, in)));
 }
 
 TEST(Vst3State, FlagSetsTheBypassParameterOfTheController)
