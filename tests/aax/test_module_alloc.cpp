@@ -3,6 +3,7 @@
 // (AllocationHook) and refuses a chosen one.
 
 #include "AaxHost.h"
+#include "Signals.h"
 #include "AllocationHook.h"
 
 #include <gtest/gtest.h>
@@ -20,26 +21,10 @@ namespace {
 using Block = std::vector<std::vector<float>>; // per channel
 
 // Bursts of noise at changing levels with gaps, so that the gate opens, holds and closes.
-class Signal
+testsignals::NoiseBursts Bursts(uint32_t seed)
 {
-public:
-  explicit Signal(uint32_t seed)
-    : mState(seed)
-  {
-  }
-  float Next()
-  {
-    mState = mState * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(static_cast<int32_t>(mState >> 8) - (1 << 23)) / float(1 << 23);
-    const uint32_t phase = (mCount++ / 1700) % 5;
-    static const float levels[5] = {0.8f, 0.0f, 0.05f, 0.002f, 0.4f};
-    return noise * levels[phase];
-  }
-
-private:
-  uint32_t mState;
-  uint32_t mCount = 0;
-};
+  return testsignals::NoiseBursts(seed, 1700, {0.8f, 0.0f, 0.05f, 0.002f, 0.4f});
+}
 
 struct GrowthCase
 {
@@ -126,7 +111,7 @@ protected:
   // The input of each block of a list, the channels of one continuous signal.
   std::vector<Block> Inputs(const std::vector<int>& blocks, uint32_t seed) const
   {
-    Signal signals[2] = {Signal(seed), Signal(seed * 7u + 3u)};
+    testsignals::NoiseBursts signals[2] = {Bursts(seed), Bursts(seed * 7u + 3u)};
     std::vector<Block> inputs;
     for (int n : blocks)
     {

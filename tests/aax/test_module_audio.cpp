@@ -2,6 +2,7 @@
 // procedure, compared bit for bit with the plug-in class driven directly.
 
 #include "AaxHost.h"
+#include "Signals.h"
 #include "Karvel.h"
 
 #include <gtest/gtest.h>
@@ -15,26 +16,10 @@ namespace {
 
 // Deterministic test signal: noise bursts of changing level with silent gaps, so that
 // the gate opens, holds and closes.
-class Signal
+testsignals::NoiseBursts Bursts(uint32_t seed)
 {
-public:
-  explicit Signal(uint32_t seed)
-    : mState(seed)
-  {
-  }
-  float Next()
-  {
-    mState = mState * 1664525u + 1013904223u;
-    const float noise = static_cast<float>(static_cast<int32_t>(mState >> 8) - (1 << 23)) / float(1 << 23);
-    const uint32_t phase = (mCount++ / 1500) % 6;
-    static const float levels[6] = {0.9f, 0.0f, 0.02f, 0.3f, 0.0f, 0.001f};
-    return noise * levels[phase];
-  }
-
-private:
-  uint32_t mState;
-  uint32_t mCount = 0;
-};
+  return testsignals::NoiseBursts(seed, 1500, {0.9f, 0.0f, 0.02f, 0.3f, 0.0f, 0.001f});
+}
 
 struct Change
 {
@@ -102,7 +87,7 @@ TEST_P(AaxAudio, EqualsThePlugInClassBitForBit)
   int referenceMax = 0;
   bool bypassed = false;
 
-  Signal signals[2] = {Signal(12345u), Signal(777u)};
+  testsignals::NoiseBursts signals[2] = {Bursts(12345u), Bursts(777u)};
   for (size_t k = 0; k < ac.blocks.size(); ++k)
   {
     for (const Change& c : ac.changes)

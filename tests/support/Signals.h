@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace testsignals {
@@ -21,6 +22,31 @@ public:
 
 private:
   uint32_t mState;
+};
+
+// Noise bursts: phases of phaseFrames frames each, at the levels in turn and then
+// again from the first, so that a gate opens, holds and closes. A level of zero is a
+// silent gap.
+class NoiseBursts
+{
+public:
+  NoiseBursts(uint32_t seed, uint32_t phaseFrames, std::vector<float> levels)
+    : mNoise(seed), mPhaseFrames(phaseFrames), mLevels(std::move(levels))
+  {
+  }
+  float Next()
+  {
+    // The generator's values are multiples of 2^-23 in [-1, 1): exact as floats.
+    const float noise = static_cast<float>(mNoise.Next());
+    const float level = mLevels[(mCount++ / mPhaseFrames) % mLevels.size()];
+    return noise * level;
+  }
+
+private:
+  Lcg mNoise;
+  uint32_t mPhaseFrames;
+  std::vector<float> mLevels;
+  uint32_t mCount = 0;
 };
 
 // A speech-like test signal: syllables of a few voiced harmonics with a fluttering
