@@ -124,8 +124,8 @@ struct DetectorSettings
   int32_t holdSamples;
   double thresholdDb;
   double slope;
-  // Envelopes at or below this give a level provably at or below the threshold, so
-  // no reduction and a gain of exactly 1; -1 turns the shortcut off.
+  // Envelopes whose magnitude is at or below this give a level provably at or below
+  // the threshold, so no reduction and a gain of exactly 1 (steady settings only).
   double quietBound;
 };
 
@@ -208,11 +208,11 @@ inline double ComputeGains(Karvel::Scratch& c, int count, bool blockStart, const
   double firstReduction = 0.0;
   if (blockStart && count > 0)
   {
-    // The block's first sample, at the settings it found: no shortcut, no memo.
+    // The block's first sample, at the settings it found: no shortcut. The memo is
+    // still empty, so the sample after it computes its own result.
     const double level = std::log(std::fabs(c.envelope[0])) * compressor::kDbPerNeper;
     firstReduction = HardKneeReduction(first.thresholdDb, level, first.slope);
     c.gain[0] = std::exp(firstReduction * compressor::kNeperPerDb);
-    memo.envelope = std::numeric_limits<double>::quiet_NaN();
     begin = 1;
   }
   if (begin >= count)
@@ -385,7 +385,7 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   first.holdSamples = d.holdSamples;
   first.thresholdDb = d.thresholdDb;
   first.slope = 1.0 - 1.0 / d.ratio;
-  first.quietBound = -1.0;
+  first.quietBound = -1.0; // no shortcut
 
   // The result of the last sample at the steady settings; the block's first sample
   // has settings of its own, so nothing carries over from the block before.

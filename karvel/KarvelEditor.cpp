@@ -22,9 +22,8 @@ IGraphics* EditorGraphicsCallback::operator()() const
   return graphics;
 }
 
-void EditorLayoutCallback::operator()(IGraphics* graphics) const
+void EditorLayoutCallback::operator()(IGraphics* g) const
 {
-  IGraphics* g = graphics;
   g->AttachResizeHandle(kResizeScale, false, IColor(10, 0, 0, 0), IColor(255, 0, 0, 0), IColor(255, 0, 0, 0),
                         20.0f);
   g->AttachBackdrop("BG.png");

@@ -52,8 +52,6 @@ public:
 
   // The current value in the parameter's own unit.
   double Value() const { return mValue.load(std::memory_order_relaxed); }
-  int Int() const { return static_cast<int>(Value()); }
-  bool Bool() const { return Value() >= 0.5; }
 
   // Stores the constrained value. A value that is not a number is ignored: the
   // parameter keeps its current value. Returns whether the value was stored.

@@ -19,7 +19,6 @@ public:
   // Idle work on the thread that created the plug-in (every 20 ms where the format
   // drives a timer); hands queued host values to the open editor.
   virtual void OnIdle() {}
-  static constexpr int kIdleTimerMs = 20;
 };
 
 } // namespace iplug

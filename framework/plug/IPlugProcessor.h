@@ -34,8 +34,6 @@ public:
   bool GetProcessorFlag3() const { return mProcessorFlag3; }
   int GetPlugKind() const { return mPlugKind; }
   const IoLayoutInfo& GetIoLayouts() const { return mIoLayouts; }
-  // The widest channel count of any configuration, per direction.
-  int MaxNChannels(ERoute dir) const { return dir == kInput ? mIoLayouts.maxNInChans : mIoLayouts.maxNOutChans; }
 
 protected:
   void SetSampleRate(double rate) { mSampleRate.store(rate, std::memory_order_relaxed); }
