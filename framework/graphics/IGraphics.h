@@ -41,6 +41,8 @@ public:
   int Height() const { return mHeight.load(std::memory_order_relaxed); }
   IRECT GetBounds() const { return IRECT(0.f, 0.f, float(Width()), float(Height())); }
   int FPS() const { return mFPS; }
+  // Milliseconds between two frames of the platform's frame driver (16 without a rate).
+  int FrameIntervalMs() const { return FPS() > 0 ? 1000 / FPS() : 16; }
   float GetDrawScale() const { return mDrawScale.load(std::memory_order_relaxed); }
   float GetScreenScale() const { return mScreenScale; }
   // Device pixels per logical unit of what is drawn now: the draw scale applied to the

@@ -24,8 +24,6 @@ public:
   void OnTimer();
   // The X window id (0 while closed).
   unsigned long GetXWindow() const;
-  // Milliseconds between two frames.
-  int FrameIntervalMs() const { return FPS() > 0 ? 1000 / FPS() : 16; }
 
 protected:
   void* PlatformOpenWindow(void* parent) override;
