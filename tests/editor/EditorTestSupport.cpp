@@ -114,4 +114,15 @@ HeadlessEditor::HeadlessEditor(int nParams)
   g->OpenWindow(nullptr);
 }
 
+IByteChunk SavedState(int32_t w, int32_t h, float scale)
+{
+  IByteChunk c;
+  c.PutInt32(w);
+  c.PutInt32(h);
+  c.PutFloat32(scale);
+  for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
+    c.PutFloat64(v);
+  return c;
+}
+
 } // namespace edtest

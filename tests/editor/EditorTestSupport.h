@@ -7,6 +7,7 @@
 #include "graphics/Raster.h"
 #include "plug/IGEditorDelegate.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ public:
 protected:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
 };
+
+// A saved state of Karvel as hosts hold it: the editor record (w x h at scale) and
+// the parameters at 0, 100, 0, 100 and 1.
+iplug::IByteChunk SavedState(int32_t w, int32_t h, float scale);
 
 // A headless graphics context with a test delegate: open, 394 x 558 at scale 1.
 struct HeadlessEditor

@@ -44,17 +44,6 @@ struct Spy
   }
 };
 
-IByteChunk Record(int32_t w, int32_t h, float scale)
-{
-  IByteChunk c;
-  c.PutInt32(w);
-  c.PutInt32(h);
-  c.PutFloat32(scale);
-  for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
-    c.PutFloat64(v);
-  return c;
-}
-
 void ExpectEditorRecord(const Karvel& k, int32_t w, int32_t h, float s)
 {
   IByteChunk c;
@@ -166,7 +155,7 @@ TEST(EditorLifecycle, OpeningAfterARestoreWhileClosed)
     Karvel k(nullptr);
     Spy spy;
     spy.Install(k);
-    k.ReadState(Record(c.w, c.h, c.s), 0);
+    k.ReadState(SavedState(c.w, c.h, c.s), 0);
     k.OpenWindow(nullptr);
     ASSERT_NE(k.GetUI(), nullptr);
     EXPECT_EQ(spy.scaleAtLayout, c.es);
@@ -185,10 +174,10 @@ TEST(EditorLifecycle, RestoreWhileOpenResizesOnlyWithACompleteRecord)
   Karvel k(nullptr);
   k.OpenWindow(nullptr);
   IGraphics* g = k.GetUI();
-  k.ReadState(Record(394, 558, 0.0f), 0);
+  k.ReadState(SavedState(394, 558, 0.0f), 0);
   EXPECT_EQ(g->GetDrawScale(), 1.0f);
   EXPECT_EQ(k.RememberedScale(), 0.0f);
-  k.ReadState(Record(2000, 100, 3.0f), 0);
+  k.ReadState(SavedState(2000, 100, 3.0f), 0);
   EXPECT_EQ(g->Width(), 788);
   EXPECT_EQ(g->Height(), 279);
   EXPECT_EQ(g->GetDrawScale(), 2.0f);

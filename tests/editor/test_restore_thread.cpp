@@ -82,17 +82,6 @@ struct KarvelInRecordingWindow
   ~KarvelInRecordingWindow() { k.CloseWindow(); }
 };
 
-IByteChunk Record(int32_t w, int32_t h, float scale)
-{
-  IByteChunk c;
-  c.PutInt32(w);
-  c.PutInt32(h);
-  c.PutFloat32(scale);
-  for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
-    c.PutFloat64(v);
-  return c;
-}
-
 struct Size
 {
   int32_t w, h;
@@ -140,7 +129,7 @@ TEST(RestoreOnAnotherThread, SizeIsReportedAtOnceAndTheWindowFollowsOnTheEditors
     for (size_t i = 0; framesDrawn.load() < kFrames; ++i)
     {
       const auto& r = kRestores[i % std::size(kRestores)];
-      const IByteChunk rec = Record(r.first.w, r.first.h, r.first.s);
+      const IByteChunk rec = SavedState(r.first.w, r.first.h, r.first.s);
       e.k.ReadState(rec, 0);
       // The wrappers set the editor's controls after a restore, on the same thread.
       e.k.UpdateControlsFromParams();
@@ -208,7 +197,7 @@ TEST(RestoreOnAnotherThread, RestoreOnTheEditorsThreadResizesAtOnce)
   {
     SCOPED_TRACE(r.first.s);
     const size_t before = g->Resizes().size();
-    e.k.ReadState(Record(r.first.w, r.first.h, r.first.s), 0);
+    e.k.ReadState(SavedState(r.first.w, r.first.h, r.first.s), 0);
     // No frame needed: buffer, window and handle have their new size already.
     EXPECT_EQ(g->GetDrawScale(), r.second.s);
     EXPECT_EQ(g->GetPixels().Width(), Pixels(r.second.w, r.second.s));
@@ -228,7 +217,7 @@ TEST(RestoreOnAnotherThread, HandleAndPointerFollowAtTheNextFrame)
   KarvelInRecordingWindow e;
   RecordingWindowGraphics* g = e.g;
   ASSERT_NE(g, nullptr);
-  std::thread([&] { e.k.ReadState(Record(600, 800, 1.5f), 0); }).join();
+  std::thread([&] { e.k.ReadState(SavedState(600, 800, 1.5f), 0); }).join();
   EXPECT_EQ(g->Width(), 600);
   EXPECT_EQ(g->GetDrawScale(), 1.5f);
   g->OnFrame();
@@ -253,7 +242,7 @@ TEST(RestoreOnAnotherThread, EditorOpenedAndClosedMeanwhile)
     for (size_t i = 0; !stop.load(); ++i)
     {
       const auto& r = kRestores[i % std::size(kRestores)];
-      e.k.ReadState(Record(r.first.w, r.first.h, r.first.s), 0);
+      e.k.ReadState(SavedState(r.first.w, r.first.h, r.first.s), 0);
       e.k.UpdateControlsFromParams();
       e.k.SendParameterValueFromDelegate(kMix, 0.5);
       IByteChunk saved;
