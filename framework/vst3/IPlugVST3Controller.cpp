@@ -88,6 +88,11 @@ bool IPlugVST3ControllerBase::HasParam(const IEditorDelegate& delegate, v3_param
          (id < static_cast<v3_param_id>(std::min(mNParams, delegate.NParams())));
 }
 
+const IParam* IPlugVST3ControllerBase::PluginParam(const IEditorDelegate& delegate, v3_param_id id) const
+{
+  return HasParam(delegate, id) ? delegate.ParamAt(static_cast<int>(id)) : nullptr;
+}
+
 v3_result IPlugVST3ControllerBase::GetParameterInfo(const IEditorDelegate& delegate, int32_t index,
                                                    v3_param_info& info) const
 {
@@ -122,7 +127,7 @@ v3_result IPlugVST3ControllerBase::GetParamString(const IEditorDelegate& delegat
     vst3::Utf8ToUtf16(IPlugVST3BypassParameter::ToString(normalized), out, kStr128);
     return vst3::kResultOk;
   }
-  const IParam* param = HasParam(delegate, id) ? delegate.ParamAt(static_cast<int>(id)) : nullptr;
+  const IParam* param = PluginParam(delegate, id);
   if (!param)
     return vst3::kInvalidArgument;
   if (std::isnan(normalized))
@@ -140,7 +145,7 @@ v3_result IPlugVST3ControllerBase::GetParamValueFromString(const IEditorDelegate
   const std::string utf8 = vst3::Utf16ToUtf8(text, kStr128);
   if (id == IPlugVST3BypassParameter::kId)
     return IPlugVST3BypassParameter::FromString(utf8.c_str(), normalized) ? vst3::kResultOk : vst3::kResultFalse;
-  const IParam* param = HasParam(delegate, id) ? delegate.ParamAt(static_cast<int>(id)) : nullptr;
+  const IParam* param = PluginParam(delegate, id);
   if (!param)
     return vst3::kInvalidArgument;
   double value = 0.0;
@@ -154,7 +159,7 @@ double IPlugVST3ControllerBase::ToPlain(const IEditorDelegate& delegate, v3_para
 {
   if (id == IPlugVST3BypassParameter::kId)
     return IPlugVST3BypassParameter::ToPlain(normalized);
-  const IParam* param = HasParam(delegate, id) ? delegate.ParamAt(static_cast<int>(id)) : nullptr;
+  const IParam* param = PluginParam(delegate, id);
   if (!param)
     return normalized;
   return param->FromNormalized(normalized);
@@ -164,7 +169,7 @@ double IPlugVST3ControllerBase::ToNormalized(const IEditorDelegate& delegate, v3
 {
   if (id == IPlugVST3BypassParameter::kId)
     return IPlugVST3BypassParameter::ToNormalized(plain);
-  const IParam* param = HasParam(delegate, id) ? delegate.ParamAt(static_cast<int>(id)) : nullptr;
+  const IParam* param = PluginParam(delegate, id);
   if (!param)
     return plain;
   if (std::isnan(plain))

@@ -58,6 +58,9 @@ public:
   IPlugVST3BypassParameter& BypassParameter() { return mBypass; }
 
 private:
+  // The plug-in parameter with this identifier; null for the bypass and unknown ones.
+  const IParam* PluginParam(const IEditorDelegate& delegate, v3_param_id id) const;
+
   int mNParams;
   std::unique_ptr<std::atomic<double>[]> mValues;
   IPlugVST3BypassParameter mBypass;
