@@ -2,9 +2,7 @@
 
 #include "graphics/IGraphics.h"
 #include "vst3/IPlugVST3.h"
-#if defined(_WIN32)
-#include "graphics/IGraphicsWin.h"
-#else
+#if !defined(_WIN32)
 #include "graphics/IGraphicsLinux.h"
 #endif
 
