@@ -554,12 +554,6 @@ std::vector<std::string> Controller::Posts() const
   return mPosts;
 }
 
-void Controller::ClearPosts()
-{
-  std::lock_guard<std::mutex> lock(mMutex);
-  mPosts.clear();
-}
-
 AAX_Result ViewContainer::SetViewSize(int32_t width, int32_t height)
 {
   sizes.emplace_back(width, height);

@@ -262,7 +262,6 @@ public:
   AAX_Result PostReleaseRequest(const char* parameterID) override;
 
   std::vector<std::string> Posts() const;
-  void ClearPosts();
 
   float sampleRate;
   int32_t inputStemFormat;
