@@ -13,7 +13,6 @@
 #include <future>
 #include <ostream>
 #include <set>
-#include <string>
 #include <thread>
 #include <vector>
 

@@ -6,10 +6,8 @@
 #include "travesty/unit.h"
 #include "travesty/view.h"
 
-#include <atomic>
 #include <cstring>
 #include <set>
-#include <thread>
 #include <vector>
 
 using namespace vst3test;
