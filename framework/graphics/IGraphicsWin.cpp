@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <windowsx.h>
 
-#include <atomic>
-#include <cmath>
 #include <mutex>
 #include <string>
 

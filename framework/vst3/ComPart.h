@@ -7,7 +7,6 @@
 
 #include "vst3/Vst3Api.h"
 
-#include <cstdint>
 #include <type_traits>
 
 namespace iplug {

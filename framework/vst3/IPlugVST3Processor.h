@@ -9,7 +9,6 @@
 #include "vst3/Vst3Api.h"
 
 #include <atomic>
-#include <vector>
 
 namespace iplug {
 

@@ -1,7 +1,5 @@
 #include "vst3/SingleComponentEffect.h"
 
-#include <new>
-
 namespace iplug {
 namespace vst3 {
 
