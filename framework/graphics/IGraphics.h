@@ -143,7 +143,6 @@ public:
   void OnMouseWheel(float x, float y, const IMouseMod& mod, int wheelUnits);
   // The control under a point: the corner handle first, then the list last to first.
   IControl* GetControlAt(float x, float y) const;
-  IControl* GetCapturedControl() const { return mCaptured; }
   IControl* GetMouseOverControl() const { return mMouseOver; }
 
   void HideMouseCursor(bool hide);

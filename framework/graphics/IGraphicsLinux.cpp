@@ -55,11 +55,6 @@ int IGraphicsLinux::GetFD() const
   return mImpl->display ? ConnectionNumber(mImpl->display) : -1;
 }
 
-unsigned long IGraphicsLinux::GetXWindow() const
-{
-  return mImpl->window;
-}
-
 void* IGraphicsLinux::PlatformOpenWindow(void* parent)
 {
   if (!parent)

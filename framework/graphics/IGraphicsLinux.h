@@ -22,8 +22,6 @@ public:
   void ProcessEvents();
   // One frame: events, the bubble's timer, and a redraw when something changed.
   void OnTimer();
-  // The X window id (0 while closed).
-  unsigned long GetXWindow() const;
 
 protected:
   void* PlatformOpenWindow(void* parent) override;

@@ -2,8 +2,6 @@
 // Small value types of the drawing layer: colours, rectangles, pointer modifiers and
 // text styles. Coordinates are logical editor units (scale 1), origin top left.
 
-#include <algorithm>
-#include <cmath>
 #include <string>
 
 namespace iplug {
@@ -58,14 +56,6 @@ struct IRECT
     return IRECT(l, t, l + w, t + h);
   }
   IRECT GetScaled(float s) const { return IRECT(L * s, T * s, R * s, B * s); }
-  IRECT Union(const IRECT& o) const
-  {
-    if (Empty())
-      return o;
-    if (o.Empty())
-      return *this;
-    return IRECT(std::min(L, o.L), std::min(T, o.T), std::max(R, o.R), std::max(B, o.B));
-  }
 };
 
 // Buttons and modifier keys of a pointer event.

@@ -15,7 +15,6 @@ public:
 
   // GetSystemMetrics(SM_DIGITIZER) & 0x40: a digitizer with multiple-input support.
   int HasMultiTouchDigitizer() const override;
-  void* GetHWND() const { return mHWND; }
 
   // The window procedure's work (public for the static procedure only).
   intptr_t HandleMessage(void* hwnd, unsigned msg, uintptr_t wParam, intptr_t lParam);

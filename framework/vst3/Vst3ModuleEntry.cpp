@@ -17,11 +17,6 @@ HINSTANCE gModuleInstance = nullptr;
 #endif
 } // namespace
 
-int ModuleEntryCount()
-{
-  return gModuleCounter;
-}
-
 } // namespace vst3
 } // namespace iplug
 

@@ -7,12 +7,3 @@
 #else
 #define IPLUG_VST3_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
-
-namespace iplug {
-namespace vst3 {
-
-// The number of InitDll calls not yet matched by ExitDll.
-int ModuleEntryCount();
-
-} // namespace vst3
-} // namespace iplug
