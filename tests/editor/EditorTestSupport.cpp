@@ -125,4 +125,13 @@ IByteChunk SavedState(int32_t w, int32_t h, float scale)
   return c;
 }
 
+EditorRecord EditorRecordOf(const IByteChunk& state)
+{
+  EditorRecord r;
+  state.GetInt32(r.w, 0);
+  state.GetInt32(r.h, 4);
+  state.GetFloat32(r.s, 8);
+  return r;
+}
+
 } // namespace edtest

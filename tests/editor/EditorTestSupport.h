@@ -61,6 +61,14 @@ protected:
 // the parameters at 0, 100, 0, 100 and 1.
 iplug::IByteChunk SavedState(int32_t w, int32_t h, float scale);
 
+// The editor record at the start of a saved state: width, height and scale.
+struct EditorRecord
+{
+  int32_t w = 0, h = 0;
+  float s = 0.f;
+};
+EditorRecord EditorRecordOf(const iplug::IByteChunk& state);
+
 // A headless graphics context with a test delegate: open, 394 x 558 at scale 1.
 struct HeadlessEditor
 {

@@ -47,14 +47,10 @@ void ExpectEditorRecord(const Karvel& k, int32_t w, int32_t h, float s)
   IByteChunk c;
   k.WriteState(c);
   ASSERT_EQ(c.Size(), 52);
-  int32_t rw = 0, rh = 0;
-  float rs = 0;
-  c.GetInt32(rw, 0);
-  c.GetInt32(rh, 4);
-  c.GetFloat32(rs, 8);
-  EXPECT_EQ(rw, w);
-  EXPECT_EQ(rh, h);
-  EXPECT_EQ(rs, s);
+  const EditorRecord r = EditorRecordOf(c);
+  EXPECT_EQ(r.w, w);
+  EXPECT_EQ(r.h, h);
+  EXPECT_EQ(r.s, s);
 }
 
 } // namespace

@@ -135,12 +135,8 @@ TEST(RestoreOnAnotherThread, SizeIsReportedAtOnceAndTheWindowFollowsOnTheEditors
       e.k.UpdateControlsFromParams();
       IByteChunk saved;
       e.k.WriteState(saved);
-      int32_t w = 0, h = 0;
-      float s = 0.f;
-      saved.GetInt32(w, 0);
-      saved.GetInt32(h, 4);
-      saved.GetFloat32(s, 8);
-      if (w != r.second.w || h != r.second.h || s != r.second.s)
+      const EditorRecord got = EditorRecordOf(saved);
+      if (got.w != r.second.w || got.h != r.second.h || got.s != r.second.s)
         wrongSaves.fetch_add(1);
       last = r.second;
       restores.fetch_add(1);
@@ -247,14 +243,10 @@ TEST(RestoreOnAnotherThread, EditorOpenedAndClosedMeanwhile)
       e.k.SendParameterValueFromDelegate(kMix, 0.5);
       IByteChunk saved;
       e.k.WriteState(saved);
-      int32_t w = 0, h = 0;
-      float s = 0.f;
-      saved.GetInt32(w, 0);
-      saved.GetInt32(h, 4);
-      saved.GetFloat32(s, 8);
+      const EditorRecord got = EditorRecordOf(saved);
       // Open: the clamped values; closed: the remembered ones, as read.
-      const bool asOpen = w == r.second.w && h == r.second.h && s == r.second.s;
-      const bool asClosed = w == r.first.w && h == r.first.h && s == r.first.s;
+      const bool asOpen = got.w == r.second.w && got.h == r.second.h && got.s == r.second.s;
+      const bool asClosed = got.w == r.first.w && got.h == r.first.h && got.s == r.first.s;
       if (!asOpen && !asClosed)
         wrongSaves.fetch_add(1);
       restores.fetch_add(1);
