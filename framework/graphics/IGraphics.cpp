@@ -165,7 +165,7 @@ void IGraphics::ApplySize()
       else
         Relayout();
     }
-    mDelegate.EditorResized(ShownWindowWidth(), ShownWindowHeight());
+    NotifyWindowResized();
   }
 }
 
