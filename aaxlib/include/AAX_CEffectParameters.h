@@ -65,7 +65,6 @@ private:
   {
     std::string id;
     std::string name;
-    double defaultValue = 0.0;
     std::atomic<double> value{0.0};
   };
   Parameter* Find(const char* parameterID) const;

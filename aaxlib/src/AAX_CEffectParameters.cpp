@@ -44,7 +44,6 @@ void AAX_CEffectParameters::AddParameter(const char* parameterID, const char* na
   auto p = std::make_unique<Parameter>();
   p->id = parameterID;
   p->name = name;
-  p->defaultValue = defaultNormalized;
   p->value.store(defaultNormalized, std::memory_order_relaxed);
   mParameters.push_back(std::move(p));
 }
