@@ -139,6 +139,11 @@ AAX_Result IPlugAAX::TimerWakeup()
 // ---------------------------------------------------------------------------------
 // State chunk: one chunk, identified by the plug-in code, holding WriteState's bytes.
 
+AAX_CTypeID IPlugAAX::StateChunkID() const
+{
+  return static_cast<AAX_CTypeID>(GetUniqueID());
+}
+
 AAX_Result IPlugAAX::GetNumberOfChunks(int32_t* count) const
 {
   if (!count)
@@ -156,7 +161,7 @@ AAX_Result IPlugAAX::GetChunkIDFromIndex(int32_t index, AAX_CTypeID* chunkID) co
     *chunkID = 0;
     return AAX_ERROR_INVALID_CHUNK_INDEX;
   }
-  *chunkID = static_cast<AAX_CTypeID>(GetUniqueID());
+  *chunkID = StateChunkID();
   return AAX_SUCCESS;
 }
 
@@ -165,7 +170,7 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const
   return AAX_GuardedCall("IPlugAAX::GetChunkSize", [&]() -> AAX_Result {
     if (!size)
       return AAX_ERROR_NULL_OBJECT;
-    if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+    if (chunkID != StateChunkID())
     {
       *size = 0;
       return AAX_ERROR_INVALID_CHUNK_ID;
@@ -180,7 +185,7 @@ AAX_Result IPlugAAX::GetChunkSize(AAX_CTypeID chunkID, uint32_t* size) const
 AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) const
 {
   return AAX_GuardedCall("IPlugAAX::GetChunk", [&]() -> AAX_Result {
-    if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+    if (chunkID != StateChunkID())
       return AAX_ERROR_INVALID_CHUNK_ID;
     if (!chunk)
       return AAX_ERROR_NULL_OBJECT;
@@ -196,7 +201,7 @@ AAX_Result IPlugAAX::GetChunk(AAX_CTypeID chunkID, AAX_SPlugInChunk* chunk) cons
 AAX_Result IPlugAAX::SetChunk(AAX_CTypeID chunkID, const AAX_SPlugInChunk* chunk)
 {
   return AAX_GuardedCall("IPlugAAX::SetChunk", [&]() -> AAX_Result {
-    if (chunkID != static_cast<AAX_CTypeID>(GetUniqueID()))
+    if (chunkID != StateChunkID())
       return AAX_ERROR_INVALID_CHUNK_ID;
     if (!chunk)
       return AAX_ERROR_NULL_OBJECT;

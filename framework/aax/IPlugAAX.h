@@ -81,6 +81,9 @@ protected:
   void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
 
 private:
+  // The identifier of the one state chunk: the plug-in code.
+  AAX_CTypeID StateChunkID() const;
+
   std::vector<std::string> mAaxParamIDs;
   std::unique_ptr<std::atomic<bool>[]> mEditorPending;
   std::atomic<AAX_IViewContainer*> mViewContainer{nullptr};
