@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <string>
 
 namespace iplug {
@@ -79,5 +80,23 @@ bool ReadFileMapped(const char* path, std::vector<uint8_t>& out)
 }
 
 #endif
+
+std::string FileIdentity(const char* path)
+{
+  namespace fs = std::filesystem;
+  if (!path || !*path)
+    return {};
+  std::error_code ec;
+  const fs::path file = fs::absolute(fs::u8path(path), ec);
+  if (ec || !fs::is_regular_file(file, ec))
+    return {};
+  const auto size = fs::file_size(file, ec);
+  if (ec || size == 0)
+    return {};
+  const auto written = fs::last_write_time(file, ec);
+  if (ec)
+    return {};
+  return file.u8string() + '|' + std::to_string(size) + '|' + std::to_string(written.time_since_epoch().count());
+}
 
 } // namespace iplug

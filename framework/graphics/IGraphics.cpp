@@ -1,6 +1,7 @@
 #include "graphics/IGraphics.h"
 
 #include "graphics/FileMapping.h"
+#include "graphics/SharedPictures.h"
 #include "plug/IGEditorDelegate.h"
 #include "resources/ModuleResources.h"
 
@@ -40,20 +41,50 @@ std::string ResourceTypeOf(const std::string& name)
   return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
 }
 
+// The module handle used for resources: this module's own when the entry code has not
+// set one yet.
+void* ResourceModule(void* module)
+{
+  return module ? module : GetThisModuleHandle();
+}
+
 // The module's resource of that type and name, else a file of that name in the
-// current directory. The module handle falls back to this module's own when the entry
-// code has not set one yet.
+// current directory.
 bool FindResourceOrFile(void* module, const std::string& type, const std::string& name, std::vector<uint8_t>& out)
 {
-  if (!module)
-    module = GetThisModuleHandle();
   ResourceData res;
-  if (FindModuleResource(module, type.c_str(), name.c_str(), res) && res.data && res.size > 0)
+  if (FindModuleResource(ResourceModule(module), type.c_str(), name.c_str(), res) && res.data && res.size > 0)
   {
     out.assign(res.data, res.data + res.size);
     return true;
   }
   return ReadFileMapped(name.c_str(), out);
+}
+
+// The picture of that name, found as FindResourceOrFile finds it, decoded once for all
+// editors of the module: shared under the resource it was found as (module, type, name
+// and bytes), or under the identity of the file. Null when nothing of that name decodes.
+std::shared_ptr<RasterImage> FindPicture(void* module, const std::string& name)
+{
+  module = ResourceModule(module);
+  const std::string type = ResourceTypeOf(name);
+  ResourceData res;
+  if (FindModuleResource(module, type.c_str(), name.c_str(), res) && res.data && res.size > 0)
+  {
+    char key[128];
+    std::snprintf(key, sizeof key, "resource|%p|%p|%zu|", module, static_cast<const void*>(res.data), res.size);
+    return SharedPictures::Get(key + type + '|' + UpperCase(name),
+                               [&res] { return RasterImage::Decode(res.data, res.size); });
+  }
+  const std::string file = FileIdentity(name.c_str());
+  if (file.empty())
+    return nullptr;
+  return SharedPictures::Get("file|" + file, [&name]() -> std::shared_ptr<RasterImage> {
+    std::vector<uint8_t> bytes;
+    if (!ReadFileMapped(name.c_str(), bytes))
+      return nullptr;
+    return RasterImage::Decode(bytes.data(), bytes.size());
+  });
 }
 
 } // namespace
@@ -242,6 +273,7 @@ void IGraphics::CloseWindow()
     mWindow = nullptr;
   }
   RemoveAllControls();
+  mCopies.clear();
   // A resize left for a frame that will not come.
   ApplySize();
 }
@@ -340,23 +372,10 @@ StripImage IGraphics::LoadStripImage(const char* fileName, int nFrames, bool fra
   strip.framesHorizontal = framesHorizontal;
   for (const Candidate& c : PictureCandidates(fileName, targetScale, mScreenScale))
   {
-    std::shared_ptr<RasterImage> image;
-    auto cached = mPictureCache.find(c.name);
-    if (cached != mPictureCache.end())
-    {
-      image = cached->second;
-    }
-    else
-    {
-      std::vector<uint8_t> bytes;
-      if (!FindResourceOrFile(mModuleHandle, ResourceTypeOf(c.name), c.name, bytes))
-        continue;
-      // Bytes that do not decode count as no picture under that name.
-      image = RasterImage::Decode(bytes.data(), bytes.size());
-      if (!image)
-        continue;
-      mPictureCache[c.name] = image;
-    }
+    // Bytes that do not decode count as no picture under that name.
+    std::shared_ptr<RasterImage> image = FindPicture(mModuleHandle, c.name);
+    if (!image)
+      continue;
     strip.image = image;
     strip.scale = c.scale;
     strip.width = image->width / c.scale;
@@ -528,13 +547,15 @@ void IGraphics::Draw()
   if (mPixels.Width() != ShownWindowWidth() || mPixels.Height() != ShownWindowHeight())
     mPixels.Allocate(ShownWindowWidth(), ShownWindowHeight());
   // Copies resampled for another scale are not drawn again until that scale returns:
-  // drop them rather than keep one set per scale passed while dragging the handle.
-  if (GetTotalScale() != mResampledScale)
+  // let them go rather than keep one set per scale passed while dragging the handle.
+  if (GetTotalScale() != mCopiesScale)
   {
-    for (auto& picture : mPictureCache)
-      picture.second->DropResampled();
-    mResampledScale = GetTotalScale();
+    mCopies.clear();
+    mCopiesScale = GetTotalScale();
   }
+  // While the corner handle is dragged every frame may bring another scale: pictures
+  // without a copy at this scale are drawn quickly, and filtered once the drag ends.
+  mQuickScaling = mCornerResizer && mCornerResizer->IsDragging();
   mPixels.ResetClip();
   mPixels.Clear(IColor(255, 0, 0, 0));
   // Clean before drawing: a value set from another thread meanwhile leaves the control
@@ -577,9 +598,34 @@ void IGraphics::DrawStripFrame(const StripImage& strip, const IRECT& dest, int f
   const float t = GetTotalScale();
   const int dl = static_cast<int>(std::lround(dest.L * t));
   const int dt = static_cast<int>(std::lround(dest.T * t));
-  const int dr = static_cast<int>(std::lround(dest.R * t));
-  const int db = static_cast<int>(std::lround(dest.B * t));
-  mPixels.DrawImage(img, sx, sy, sw, sh, dl, dt, dr - dl, db - dt);
+  const int dw = static_cast<int>(std::lround(dest.R * t)) - dl;
+  const int dh = static_cast<int>(std::lround(dest.B * t)) - dt;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || sx + sw > img.width || sy + sh > img.height)
+    return;
+  if (sw == dw && sh == dh)
+  {
+    mPixels.DrawPixels(img.rgba.data() + (static_cast<size_t>(sy) * img.width + sx) * 4,
+                       static_cast<size_t>(img.width) * 4, dl, dt, dw, dh);
+    return;
+  }
+  // A copy at this size, shared with the other editors that draw it at the same scale.
+  RasterImage::Copy copy =
+    mQuickScaling ? img.FindResampledCopy(sx, sy, sw, sh, dw, dh) : img.ResampledCopy(sx, sy, sw, sh, dw, dh);
+  if (!copy)
+  {
+    mPixels.DrawNearest(img, sx, sy, sw, sh, dl, dt, dw, dh);
+    return;
+  }
+  mPixels.DrawPixels(copy->data(), static_cast<size_t>(dw) * 4, dl, dt, dw, dh);
+  mCopies.insert(std::move(copy));
+}
+
+size_t IGraphics::ResampledBytesHeld() const
+{
+  size_t n = 0;
+  for (const auto& copy : mCopies)
+    n += copy->size();
+  return n;
 }
 
 void IGraphics::FillRoundRect(const IColor& colour, const IRECT& r, float roundness)

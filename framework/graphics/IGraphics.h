@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +158,8 @@ public:
   // Renders every control, the handle and the bubble into the pixel buffer.
   void Draw();
   const PixelBuffer& GetPixels() const { return mPixels; }
+  // Bytes of the resampled copies this editor holds: those of the scale drawn last.
+  size_t ResampledBytesHeld() const;
 
   // Drawing operations for controls, in logical units.
   void DrawStripFrame(const StripImage& strip, const IRECT& dest, int frame);
@@ -230,9 +233,11 @@ private:
   bool mForceRedraw = true;
   bool mLayoutPending = false;
 
-  std::map<std::string, std::shared_ptr<RasterImage>> mPictureCache;
-  // The total scale of the last drawing: the pictures' resampled copies are of that scale.
-  float mResampledScale = 0.f;
+  // The resampled copies drawn at the total scale of the last drawing.
+  std::set<RasterImage::Copy> mCopies;
+  float mCopiesScale = 0.f;
+  // Pictures without a copy at the current scale are drawn unfiltered (handle dragged).
+  bool mQuickScaling = false;
   std::map<std::string, std::shared_ptr<RasterFont>> mFonts;
   PixelBuffer mPixels;
 

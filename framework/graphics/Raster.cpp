@@ -20,6 +20,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 
@@ -27,6 +28,11 @@ namespace iplug {
 
 // ---------------------------------------------------------------------------------
 // Pictures
+
+namespace {
+std::atomic<uint64_t> gDecodeCount{0};
+std::atomic<uint64_t> gResampleCount{0};
+} // namespace
 
 std::shared_ptr<RasterImage> RasterImage::Decode(const void* data, size_t size)
 {
@@ -42,34 +48,68 @@ std::shared_ptr<RasterImage> RasterImage::Decode(const void* data, size_t size)
   image->height = h;
   image->rgba.assign(pixels, pixels + static_cast<size_t>(w) * h * 4);
   stbi_image_free(pixels);
+  gDecodeCount.fetch_add(1, std::memory_order_relaxed);
   return image;
 }
 
-const std::vector<uint8_t>& RasterImage::Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const
+uint64_t RasterImage::DecodeCount()
 {
-  const auto key = std::make_tuple(sx, sy, sw, sh, dw, dh);
-  auto it = mResampled.find(key);
-  if (it != mResampled.end())
-    return it->second;
+  return gDecodeCount.load(std::memory_order_relaxed);
+}
+
+uint64_t RasterImage::ResampleCount()
+{
+  return gResampleCount.load(std::memory_order_relaxed);
+}
+
+std::vector<uint8_t> RasterImage::Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const
+{
   std::vector<uint8_t> out(static_cast<size_t>(dw) * dh * 4);
   const uint8_t* src = rgba.data() + (static_cast<size_t>(sy) * width + sx) * 4;
   // Alpha-weighted filtering (stb premultiplies internally), Mitchell when shrinking,
   // Catmull-Rom when enlarging, edges clamped so that neighbouring frames never bleed in.
   stbir_resize_uint8_generic(src, sw, sh, width * 4, out.data(), dw, dh, dw * 4, 4, 3, 0, STBIR_EDGE_CLAMP,
                              STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, nullptr);
-  return mResampled.emplace(key, std::move(out)).first->second;
+  return out;
 }
 
-void RasterImage::DropResampled() const
+RasterImage::Copy RasterImage::FindLocked(const RegionKey& key) const
 {
-  mResampled.clear();
+  auto it = mCopies.find(key);
+  return it == mCopies.end() ? nullptr : it->second.lock();
+}
+
+RasterImage::Copy RasterImage::FindResampledCopy(int sx, int sy, int sw, int sh, int dw, int dh) const
+{
+  std::lock_guard<std::mutex> lock(mCopiesMutex);
+  return FindLocked(std::make_tuple(sx, sy, sw, sh, dw, dh));
+}
+
+RasterImage::Copy RasterImage::ResampledCopy(int sx, int sy, int sw, int sh, int dw, int dh) const
+{
+  const RegionKey key = std::make_tuple(sx, sy, sw, sh, dw, dh);
+  if (Copy found = FindResampledCopy(sx, sy, sw, sh, dw, dh))
+    return found;
+  // Resampled without the lock: other editors keep drawing from their copies meanwhile.
+  Copy made = std::make_shared<const std::vector<uint8_t>>(Resampled(sx, sy, sw, sh, dw, dh));
+  gResampleCount.fetch_add(1, std::memory_order_relaxed);
+  std::lock_guard<std::mutex> lock(mCopiesMutex);
+  // Another thread may have made the same copy meanwhile: everyone shares the one kept.
+  if (Copy found = FindLocked(key))
+    return found;
+  for (auto it = mCopies.begin(); it != mCopies.end();)
+    it = it->second.expired() ? mCopies.erase(it) : std::next(it);
+  mCopies[key] = made;
+  return made;
 }
 
 size_t RasterImage::ResampledBytes() const
 {
+  std::lock_guard<std::mutex> lock(mCopiesMutex);
   size_t n = 0;
-  for (const auto& entry : mResampled)
-    n += entry.second.size();
+  for (const auto& entry : mCopies)
+    if (Copy copy = entry.second.lock())
+      n += copy->size();
   return n;
 }
 
@@ -201,37 +241,58 @@ void PixelBuffer::BlendPixel(int x, int y, const IColor& colour, float coverage)
   p = Pack(Mix(dr, colour.R, alpha), Mix(dg, colour.G, alpha), Mix(db, colour.B, alpha));
 }
 
-void PixelBuffer::DrawImage(const RasterImage& image, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh)
+namespace {
+
+// src (RGBA, not premultiplied) over the opaque pixel d.
+inline void BlendOver(uint32_t& d, const uint8_t* s)
 {
-  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || sx < 0 || sy < 0 || sx + sw > image.width ||
-      sy + sh > image.height)
-    return;
-  const uint8_t* src;
-  int stride;
-  if (sw == dw && sh == dh)
-  {
-    src = image.rgba.data() + (static_cast<size_t>(sy) * image.width + sx) * 4;
-    stride = image.width * 4;
-  }
-  else
-  {
-    src = image.Resampled(sx, sy, sw, sh, dw, dh).data();
-    stride = dw * 4;
-  }
+  const int a = s[3];
+  if (a == 255)
+    d = Pack(s[0], s[1], s[2]);
+  else if (a != 0)
+    d = Pack(Mix((d >> 16) & 0xFF, s[0], a), Mix((d >> 8) & 0xFF, s[1], a), Mix(d & 0xFF, s[2], a));
+}
+
+} // namespace
+
+void PixelBuffer::DrawPixels(const uint8_t* rgba, size_t stride, int dx, int dy, int dw, int dh)
+{
   const int x0 = std::max(dx, mClipL), x1 = std::min(dx + dw, mClipR);
   const int y0 = std::max(dy, mClipT), y1 = std::min(dy + dh, mClipB);
   for (int y = y0; y < y1; ++y)
   {
-    const uint8_t* s = src + static_cast<size_t>(y - dy) * stride + static_cast<size_t>(x0 - dx) * 4;
+    const uint8_t* s = rgba + static_cast<size_t>(y - dy) * stride + static_cast<size_t>(x0 - dx) * 4;
     uint32_t* d = mPixels.data() + static_cast<size_t>(y) * mWidth + x0;
     for (int x = x0; x < x1; ++x, s += 4, ++d)
-    {
-      const int a = s[3];
-      if (a == 255)
-        *d = Pack(s[0], s[1], s[2]);
-      else if (a != 0)
-        *d = Pack(Mix((*d >> 16) & 0xFF, s[0], a), Mix((*d >> 8) & 0xFF, s[1], a), Mix(*d & 0xFF, s[2], a));
-    }
+      BlendOver(*d, s);
+  }
+}
+
+void PixelBuffer::DrawNearest(const RasterImage& image, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                              int dh)
+{
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || sx < 0 || sy < 0 || sx + sw > image.width ||
+      sy + sh > image.height)
+    return;
+  const int x0 = std::max(dx, mClipL), x1 = std::min(dx + dw, mClipR);
+  const int y0 = std::max(dy, mClipT), y1 = std::min(dy + dh, mClipB);
+  if (x0 >= x1)
+    return;
+  // Destination pixel i (from the rectangle's left) has its centre at source column
+  // (i + 0.5) * sw / dw; the same for rows.
+  auto nearest = [](int i, int srcSize, int dstSize) {
+    return static_cast<int>((2 * int64_t(i) + 1) * srcSize / (2 * int64_t(dstSize)));
+  };
+  mColumns.resize(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x)
+    mColumns[static_cast<size_t>(x - x0)] = static_cast<size_t>(sx + nearest(x - dx, sw, dw)) * 4;
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  for (int y = y0; y < y1; ++y)
+  {
+    const uint8_t* row = image.rgba.data() + static_cast<size_t>(sy + nearest(y - dy, sh, dh)) * stride;
+    uint32_t* d = mPixels.data() + static_cast<size_t>(y) * mWidth + x0;
+    for (size_t column : mColumns)
+      BlendOver(*d++, row + column);
   }
 }
 

@@ -9,13 +9,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
 
 namespace iplug {
 
-// A decoded picture: 8-bit RGBA, not premultiplied, rows top to bottom.
+// A decoded picture: 8-bit RGBA, not premultiplied, rows top to bottom. Its pixels do
+// not change once decoded, so one picture may be drawn by several editors on several
+// threads at once.
 struct RasterImage
 {
   int width = 0;
@@ -25,16 +28,29 @@ struct RasterImage
   // Decodes PNG (or any format stb_image reads); null when the bytes are no picture.
   static std::shared_ptr<RasterImage> Decode(const void* data, size_t size);
 
-  // Pixels of the region (sx, sy, sw, sh) resampled to dw x dh; kept per region and size
-  // until DropResampled().
-  const std::vector<uint8_t>& Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const;
-  // Frees every resampled copy (the drawing scale changed: they are of no further use).
-  void DropResampled() const;
-  // Bytes held by the resampled copies.
+  // Pixels of the region (sx, sy, sw, sh) resampled to dw x dh with the renderer's filter
+  // (a new copy at each call).
+  std::vector<uint8_t> Resampled(int sx, int sy, int sw, int sh, int dw, int dh) const;
+
+  // The same resampling, shared: one copy per region and size, which lives as long as
+  // someone holds it. ResampledCopy finds it or makes it; FindResampledCopy only finds it
+  // (null when nobody holds one). Any thread.
+  using Copy = std::shared_ptr<const std::vector<uint8_t>>;
+  Copy ResampledCopy(int sx, int sy, int sw, int sh, int dw, int dh) const;
+  Copy FindResampledCopy(int sx, int sy, int sw, int sh, int dw, int dh) const;
+  // Bytes of the shared copies alive now.
   size_t ResampledBytes() const;
 
+  // Pictures decoded, and shared copies made, in this module so far (all pictures).
+  static uint64_t DecodeCount();
+  static uint64_t ResampleCount();
+
 private:
-  mutable std::map<std::tuple<int, int, int, int, int, int>, std::vector<uint8_t>> mResampled;
+  using RegionKey = std::tuple<int, int, int, int, int, int>;
+  Copy FindLocked(const RegionKey& key) const;
+
+  mutable std::mutex mCopiesMutex;
+  mutable std::map<RegionKey, std::weak_ptr<const std::vector<uint8_t>>> mCopies;
 };
 
 // A TrueType font held in memory.
@@ -74,9 +90,13 @@ public:
   void ResetClip();
 
   void Clear(const IColor& colour);
+  // Blends dw x dh RGBA pixels (rows stride bytes apart) over the pixel rectangle at
+  // (dx, dy).
+  void DrawPixels(const uint8_t* rgba, size_t stride, int dx, int dy, int dw, int dh);
   // Draws the region (sx, sy, sw, sh) of a picture into the pixel rectangle
-  // (dx, dy, dw, dh), resampled when the sizes differ, blended over what is there.
-  void DrawImage(const RasterImage& image, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
+  // (dx, dy, dw, dh), each pixel taking the picture's pixel nearest to its centre: a quick
+  // scaled drawing, for frames that must not wait for a filtered copy.
+  void DrawNearest(const RasterImage& image, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
   // Rounded rectangles in pixel coordinates, anti-aliased.
   void FillRoundRect(const IColor& colour, float l, float t, float r, float b, float radius);
   void StrokeRoundRect(const IColor& colour, float l, float t, float r, float b, float radius, float thickness);
@@ -95,6 +115,7 @@ private:
   int mHeight = 0;
   int mClipL = 0, mClipT = 0, mClipR = 0, mClipB = 0;
   std::vector<uint32_t> mPixels;
+  std::vector<size_t> mColumns; // DrawNearest's source column offsets
 };
 
 // Writes 8-bit RGBA rows to a PNG file.

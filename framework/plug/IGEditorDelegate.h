@@ -7,6 +7,7 @@
 // restoring the editor record and setting the controls from the parameters may run on
 // any thread; they hold the editor lock, so that the context cannot be deleted under them.
 
+#include "graphics/SharedPictures.h"
 #include "plug/IByteChunk.h"
 #include "plug/IEditorDelegate.h"
 
@@ -98,6 +99,9 @@ public:
   float GetEditorScreenScale() const { return mScreenScale; }
 
 private:
+  // The module's decoded pictures stay while an instance lives: only the first opening
+  // of an editor of the module decodes them.
+  SharedPictures::Hold mPictureHold;
   // Guards mGraphics being set or reset and the remembered values. Recursive: a context
   // resized while the lock is held may call back into the delegate.
   mutable std::recursive_mutex mEditorMutex;

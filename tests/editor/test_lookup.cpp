@@ -209,3 +209,48 @@ TEST_F(LookupFolder, PicturesAreFoundBeforeTheModuleHandleIsKnown)
   h.g->SetModuleHandle(GetThisModuleHandle());
   EXPECT_TRUE(h.g->LoadStripImage("BUTTON.png", 2).IsValid());
 }
+
+TEST_F(LookupFolder, SharedPicturesFollowTheLookupWhileAnInstanceLives)
+{
+  // An instance that lives through the whole test keeps the decoded pictures; each
+  // lookup must still find what the rules find now.
+  TestDelegate keeper;
+  auto load = [](float screen) {
+    HeadlessEditor h;
+    h.g->SetScreenScale(screen);
+    return h.g->LoadStripImage("KNOB.png", 61);
+  };
+  const StripImage embedded = load(1.0f);
+  EXPECT_EQ(embedded.scale, 2);
+  EXPECT_EQ(embedded.image->width, 257);
+
+  // A file under a name tried earlier appears: it wins over the picture kept.
+  WritePicture("KNOB.png", 7, 61, 100);
+  StripImage s = load(1.0f);
+  EXPECT_EQ(s.scale, 1);
+  EXPECT_EQ(s.width, 7);
+  EXPECT_EQ(PixelOf(*s.image, 0, 0).r, 100);
+  EXPECT_EQ(load(1.0f).image, s.image);
+  // On a screen of scale 2 the resource is tried first and found.
+  EXPECT_EQ(load(2.0f).image, embedded.image);
+
+  // The file changes: its new content.
+  WritePicture("KNOB.png", 8, 61, 110);
+  s = load(1.0f);
+  EXPECT_EQ(s.width, 8);
+  EXPECT_EQ(PixelOf(*s.image, 0, 0).r, 110);
+
+  // Another current directory with a file of the same name: that file.
+  const fs::path other = mDir / "other";
+  fs::create_directories(other);
+  fs::current_path(other);
+  WritePicture("KNOB.png", 9, 61, 120);
+  s = load(1.0f);
+  EXPECT_EQ(s.width, 9);
+  EXPECT_EQ(PixelOf(*s.image, 0, 0).r, 120);
+
+  // No file any more: the resource again.
+  fs::remove("KNOB.png");
+  EXPECT_EQ(load(1.0f).image, embedded.image);
+  fs::current_path(mDir);
+}

@@ -177,3 +177,67 @@ TEST(Render, ValueBubbleIsDrawnAboveTheKnobWithItsText)
     }
   EXPECT_EQ(changedOutside, 0);
 }
+
+TEST(Render, QuickScalingTakesThePixelNearestToEachCentre)
+{
+  // A 5 x 6 picture whose pixel (x, y) holds red x * 40, green y * 40, opaque; the region
+  // drawn is the 4 x 4 square at (1, 2).
+  RasterImage img;
+  img.width = 5;
+  img.height = 6;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 5; ++x)
+      img.rgba.insert(img.rgba.end(), {uint8_t(x * 40), uint8_t(y * 40), 0, 255});
+  struct Case
+  {
+    int size;                 // destination is size x size at (2, 1)
+    std::vector<int> sources; // the region's column (and row) each destination pixel takes
+  };
+  const Case cases[] = {
+    {4, {0, 1, 2, 3}},
+    {2, {1, 3}},
+    {3, {0, 2, 3}},
+    {8, {0, 0, 1, 1, 2, 2, 3, 3}},
+    {6, {0, 1, 1, 2, 3, 3}},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.size);
+    PixelBuffer buf;
+    buf.Allocate(12, 12);
+    buf.Clear(IColor(255, 0, 0, 255));
+    buf.DrawNearest(img, 1, 2, 4, 4, 2, 1, c.size, c.size);
+    for (int y = 0; y < 12; ++y)
+      for (int x = 0; x < 12; ++x)
+      {
+        const RGBA p = PixelOf(buf, x, y);
+        const bool inside = x >= 2 && x < 2 + c.size && y >= 1 && y < 1 + c.size;
+        if (!inside)
+        {
+          EXPECT_EQ(p.b, 255) << x << "," << y;
+          continue;
+        }
+        EXPECT_EQ(p.r, (1 + c.sources[x - 2]) * 40) << x << "," << y;
+        EXPECT_EQ(p.g, (2 + c.sources[y - 1]) * 40) << x << "," << y;
+        EXPECT_EQ(p.b, 0);
+      }
+  }
+
+  // Blended like any picture: transparent pixels leave what is there, partly transparent
+  // ones mix; the clip limits what is drawn.
+  img.rgba[(2 * 5 + 1) * 4 + 3] = 0;   // (1, 2)
+  img.rgba[(2 * 5 + 2) * 4 + 3] = 128; // (2, 2)
+  PixelBuffer buf;
+  buf.Allocate(4, 4);
+  buf.Clear(IColor(255, 0, 0, 255));
+  buf.SetClip(0, 0, 3, 4);
+  buf.DrawNearest(img, 1, 2, 4, 4, 0, 0, 4, 4);
+  EXPECT_EQ(PixelOf(buf, 0, 0).b, 255);
+  EXPECT_EQ(PixelOf(buf, 0, 0).r, 0);
+  const RGBA mixed = PixelOf(buf, 1, 0);
+  const RGBA want = Over({80, 80, 0, 128}, {0, 0, 255, 255});
+  EXPECT_EQ(mixed.r, want.r);
+  EXPECT_EQ(mixed.b, want.b);
+  EXPECT_EQ(PixelOf(buf, 2, 1).r, 120);
+  EXPECT_EQ(PixelOf(buf, 3, 1).b, 255); // outside the clip
+}
