@@ -41,50 +41,60 @@ std::string ResourceTypeOf(const std::string& name)
   return dot == std::string::npos ? std::string() : UpperCase(name.substr(dot + 1));
 }
 
-// The module handle used for resources: this module's own when the entry code has not
-// set one yet.
-void* ResourceModule(void* module)
+// Where a name is found: among the module's resources of that type (this module's own
+// when the entry code has not set a handle yet), else as a file of that name in the
+// current directory. False when neither holds it.
+struct Source
 {
-  return module ? module : GetThisModuleHandle();
+  void* module = nullptr;
+  ResourceData resource; // the resource's bytes; empty when a file was found
+  std::string file;      // the file's identity (FileIdentity)
+};
+
+bool FindSource(void* module, const std::string& type, const std::string& name, Source& out)
+{
+  out.module = module ? module : GetThisModuleHandle();
+  if (FindModuleResource(out.module, type.c_str(), name.c_str(), out.resource) && out.resource.data &&
+      out.resource.size > 0)
+    return true;
+  out.resource = ResourceData{};
+  out.file = FileIdentity(name.c_str());
+  return !out.file.empty();
 }
 
-// The module's resource of that type and name, else a file of that name in the
-// current directory.
+// The bytes of what FindSource finds.
 bool FindResourceOrFile(void* module, const std::string& type, const std::string& name, std::vector<uint8_t>& out)
 {
-  ResourceData res;
-  if (FindModuleResource(ResourceModule(module), type.c_str(), name.c_str(), res) && res.data && res.size > 0)
-  {
-    out.assign(res.data, res.data + res.size);
-    return true;
-  }
-  return ReadFileMapped(name.c_str(), out);
+  Source source;
+  if (!FindSource(module, type, name, source))
+    return false;
+  if (!source.resource.data)
+    return ReadFileMapped(name.c_str(), out);
+  out.assign(source.resource.data, source.resource.data + source.resource.size);
+  return true;
 }
 
-// The picture of that name, found as FindResourceOrFile finds it, decoded once for all
-// editors of the module: shared under the resource it was found as (module, type, name
-// and bytes), or under the identity of the file. Null when nothing of that name decodes.
+// The picture of that name, decoded once for all editors of the module: shared under
+// the resource it was found as (module, bytes, type and name), or under the identity of
+// the file. Null when nothing of that name decodes.
 std::shared_ptr<RasterImage> FindPicture(void* module, const std::string& name)
 {
-  module = ResourceModule(module);
   const std::string type = ResourceTypeOf(name);
-  ResourceData res;
-  if (FindModuleResource(module, type.c_str(), name.c_str(), res) && res.data && res.size > 0)
-  {
-    char key[128];
-    std::snprintf(key, sizeof key, "resource|%p|%p|%zu|", module, static_cast<const void*>(res.data), res.size);
-    return SharedPictures::Get(key + type + '|' + UpperCase(name),
-                               [&res] { return RasterImage::Decode(res.data, res.size); });
-  }
-  const std::string file = FileIdentity(name.c_str());
-  if (file.empty())
+  Source source;
+  if (!FindSource(module, type, name, source))
     return nullptr;
-  return SharedPictures::Get("file|" + file, [&name]() -> std::shared_ptr<RasterImage> {
-    std::vector<uint8_t> bytes;
-    if (!ReadFileMapped(name.c_str(), bytes))
-      return nullptr;
-    return RasterImage::Decode(bytes.data(), bytes.size());
-  });
+  if (!source.resource.data)
+    return SharedPictures::Get("file|" + source.file, [&name]() -> std::shared_ptr<RasterImage> {
+      std::vector<uint8_t> bytes;
+      if (!ReadFileMapped(name.c_str(), bytes))
+        return nullptr;
+      return RasterImage::Decode(bytes.data(), bytes.size());
+    });
+  const ResourceData& res = source.resource;
+  char key[128];
+  std::snprintf(key, sizeof key, "resource|%p|%p|%zu|", source.module, static_cast<const void*>(res.data), res.size);
+  return SharedPictures::Get(key + type + '|' + UpperCase(name),
+                             [&res] { return RasterImage::Decode(res.data, res.size); });
 }
 
 } // namespace

@@ -105,7 +105,9 @@ public:
   // Loads a TrueType font (resource type "TTF", then a file) under an identifier.
   bool RegisterEditorFont(const char* fontID, const char* fileName);
   // Finds and decodes a picture (see PictureCandidates); an empty StripImage when
-  // none is found.
+  // none is found. The decoded pictures are shared by the editors of all the module's
+  // instances (SharedPictures): a picture already decoded under what the lookup finds
+  // now is not decoded again.
   StripImage LoadStripImage(const char* fileName, int nFrames, bool framesHorizontal = false, int targetScale = 0);
   // Appends a control to the list; the context owns it from then on.
   IControl* AttachEditorControl(IControl* control, int tag = kNoTag, const char* group = "");

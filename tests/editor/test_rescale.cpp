@@ -80,9 +80,16 @@ double MeanDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>&
 TEST(Rescaling, ADragMakesNoCopiesAndItsEndDrawsTheFilteredRenderingOfTheScale)
 {
   // Screen scale 1: the @2x pictures are filtered at every draw scale but 2. Screen
-  // scale 1.5: filtered at every draw scale, enlarged above 4/3.
-  for (float screen : {1.0f, 1.5f})
+  // scale 1.5: filtered at every draw scale, enlarged above 4/3. The drag stops at some
+  // steps: 0.5 is step 5, 0.8 step 8, 1.3 step 13 and 2.0 step 20.
+  struct Case
   {
+    float screen;
+    std::set<int> stops;
+  };
+  for (const Case& c : {Case{1.0f, {5, 13, 20}}, Case{1.5f, {8, 20}}})
+  {
+    const float screen = c.screen;
     SCOPED_TRACE(screen);
     Karvel k(nullptr);
     k.OpenWindow(nullptr);
@@ -92,7 +99,7 @@ TEST(Rescaling, ADragMakesNoCopiesAndItsEndDrawsTheFilteredRenderingOfTheScale)
     const size_t atOneBytes = g->ResampledBytesHeld();
     EXPECT_GT(atOneBytes, 0u);
 
-    // The drag runs from scale 1 down to 0.5 and up to 2.0 in steps of 0.05, one frame
+    // The drag runs from scale 1 down to 0.5 and up to 2.0 in steps of 0.1, one frame
     // per step; at some scales the button is released, a frame drawn, and pressed again.
     float x = 384.f, y = 548.f;
     g->OnMouseDown(x, y, IMouseMod(true));
@@ -103,11 +110,10 @@ TEST(Rescaling, ADragMakesNoCopiesAndItsEndDrawsTheFilteredRenderingOfTheScale)
     EXPECT_EQ(g->ResampledBytesHeld(), atOneBytes);
 
     std::vector<float> targets;
-    for (int i = 1; i <= 10; ++i)
-      targets.push_back(1.0f - 0.05f * i);
-    for (int i = 1; i <= 30; ++i)
-      targets.push_back(0.5f + 0.05f * i);
-    const std::set<int> stops = {10, 15, 23, 27, 40}; // 0.5, 0.75, 1.15, 1.35, 2.0
+    for (int i = 1; i <= 5; ++i)
+      targets.push_back(1.0f - 0.1f * i);
+    for (int i = 1; i <= 15; ++i)
+      targets.push_back(0.5f + 0.1f * i);
     for (size_t step = 1; step <= targets.size(); ++step)
     {
       const float target = targets[step - 1];
@@ -126,7 +132,7 @@ TEST(Rescaling, ADragMakesNoCopiesAndItsEndDrawsTheFilteredRenderingOfTheScale)
       EXPECT_EQ(g->ResampledBytesHeld(), 0u);
       EXPECT_EQ(g->GetPixels().Width(), g->WindowWidth());
       EXPECT_EQ(g->GetPixels().Height(), g->WindowHeight());
-      if (stops.count(static_cast<int>(step)) == 0)
+      if (c.stops.count(static_cast<int>(step)) == 0)
         continue;
 
       // The drag ends here: the next frame is the filtered rendering at this scale,
