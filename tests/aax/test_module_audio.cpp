@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(
   [](const ::testing::TestParamInfo<AudioCase>& info) { return "case" + std::to_string(info.index); });
 
 // A stereo instance initialised at a rate, with the given parameter changes, run
-// over blocks of noise bursts; spoil(block, frame, channel) may replace input samples.
+// over blocks of noise bursts; spoil(block, frame, channel, sample) gives the input
+// sample in place of each one. Returns both channels of each block in turn.
 template <typename Spoil>
 std::vector<float> RunStereo(const EffectDescriptor& effect, float rate, const std::vector<Change>& changes,
                              int blocks, int frames, Spoil spoil, std::vector<float>* inputs = nullptr)
