@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 using namespace iplug;
@@ -9,6 +10,13 @@ using namespace iplug;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+
+// The split filters' corner for a "Filter" value (per cent): 1 Hz at 0 %, 1001 Hz at 100 %.
+constexpr double kFilterMax = 100.0;
+constexpr double SplitHzFor(double filterPercent)
+{
+  return filterPercent * 10.0 + 1.0;
+}
 
 PlugConfiguration MakeConfiguration()
 {
@@ -37,7 +45,16 @@ PlugConfiguration MakeConfiguration()
   c.editorMaxHeight = 1116;
   c.hostCanResize = 0;
   c.identifierText = "";
+  // The split filters' highest corner must lie below half the rate.
+  c.minSampleRate = 2.0 * SplitHzFor(kFilterMax);
   return c;
+}
+
+// The filter's integrators and node values: what it carries from sample to sample.
+void ClearSplitState(splitFilter& f)
+{
+  f.integ1 = f.integ2 = 0.0;
+  f.lastV1 = f.lastV2 = f.lastV3 = 0.0;
 }
 
 void ClearSplitFilter(splitFilter& f)
@@ -46,8 +63,15 @@ void ClearSplitFilter(splitFilter& f)
   f.mixM0 = f.mixM1 = f.mixM2 = 0.0;
   f.shelfGain = 1.0;
   f.shelfGainRoot = 1.0;
-  f.integ1 = f.integ2 = 0.0;
-  f.lastV1 = f.lastV2 = f.lastV3 = 0.0;
+  ClearSplitState(f);
+}
+
+bool AllFinite(std::initializer_list<double> values)
+{
+  bool finite = true;
+  for (double v : values)
+    finite = finite && std::isfinite(v);
+  return finite;
 }
 
 // High-pass at hz for the given rate: state-variable filter with damping 2 (Q 0.5).
@@ -292,7 +316,7 @@ Karvel::Karvel(const InstanceInfo* creationInfo)
 
   ParamAt(kGate)->DefineRealParam("Gate", 0.0, 0.0, 100.0, 1.0, "%", 0, "", ShapeLinear, IParam::kUnitCustom);
   ParamAt(kHold)->DefineRealParam("Hold", 100.0, 10.0, 1000.0, 1.0, "ms", 0, "", ShapeLinear, IParam::kUnitCustom);
-  ParamAt(kFilter)->DefineRealParam("Filter", 0.0, 0.0, 100.0, 1.0, "%", 0, "", ShapeLinear, IParam::kUnitCustom);
+  ParamAt(kFilter)->DefineRealParam("Filter", 0.0, 0.0, kFilterMax, 1.0, "%", 0, "", ShapeLinear, IParam::kUnitCustom);
   ParamAt(kMix)->DefineRealParam("Mix", 100.0, 0.0, 100.0, 1.0, "%", 0, "", ShapeLinear, IParam::kUnitCustom);
   ParamAt(kBypass)->DefineIntegerParam("Bypass", 1, 0, 1, "", 0, "");
 
@@ -315,7 +339,7 @@ void Karvel::OnParamUpdate(int paramIdx)
   {
     case kGate: negThresholdDb.store(100.0 - v, relaxed); break;
     case kHold: releaseMs.store(v, relaxed); break;
-    case kFilter: splitHz.store(v * 10.0 + 1.0, relaxed); break;
+    case kFilter: splitHz.store(SplitHzFor(v), relaxed); break;
     case kMix: mixFraction.store(v / 100.0, relaxed); break;
     case kBypass: bypassSwitch.store(TruncateToInt32(v), relaxed); break;
     default: break;
@@ -463,4 +487,23 @@ void Karvel::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
   d.kneeHighDb = threshold;
   d.limitMode = 0;
   d.slope = steady.slope;
+
+  ClearNonFiniteState();
+}
+
+void Karvel::ClearNonFiniteState()
+{
+  for (splitFilter* f : {&splitLeft, &splitRight})
+    if (!AllFinite({f->integ1, f->integ2, f->lastV1, f->lastV2, f->lastV3}))
+      ClearSplitState(*f);
+  if (!AllFinite({dcPrevOutLeft, dcPrevInLeft}))
+    dcPrevOutLeft = dcPrevInLeft = 0.0;
+  if (!AllFinite({dcPrevOutRight, dcPrevInRight}))
+    dcPrevOutRight = dcPrevInRight = 0.0;
+  if (!std::isfinite(dynamicsUnit.envelope))
+    dynamicsUnit.envelope = 0.0;
+  if (!std::isfinite(wetLeft))
+    wetLeft = 0.0;
+  if (!std::isfinite(wetRight))
+    wetRight = 0.0;
 }

@@ -86,6 +86,11 @@ public:
   };
 
 private:
+  // Carried state that ends a block not finite (one infinite or not-a-number input sample
+  // reaches every recurrence) goes back to its construction values, so that processing
+  // recovers with the next block; finite state is never touched.
+  void ClearNonFiniteState();
+
   Scratch mScratch[2];
 };
 

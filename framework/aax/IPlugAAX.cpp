@@ -6,7 +6,6 @@
 #include "AAX_Host.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,9 +92,9 @@ AAX_Result IPlugAAX::EffectInit()
                      std::memory_order_relaxed);
   mNOutputChans.store(outputFormat == AAX_eStemFormat_None ? 0 : AAX_StemFormatChannelCount(outputFormat),
                       std::memory_order_relaxed);
-  // A rate that is not a finite number above 0 would poison the filters for the
-  // instance's life: such a rate leaves the current one in place.
-  if (std::isfinite(rate) && rate > 0.0f)
+  // A rate the processing cannot work at (not a finite number above 0, or below the
+  // plug-in's minimum) leaves the current one in place.
+  if (IsSupportedSampleRate(static_cast<double>(rate)))
     SetSampleRate(static_cast<double>(rate));
   SetBlockSize(0);
   OnResetProcessing();

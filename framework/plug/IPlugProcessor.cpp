@@ -1,6 +1,7 @@
 #include "plug/IPlugProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace iplug {
 
@@ -11,10 +12,16 @@ IPlugProcessor::IPlugProcessor(const PlugConfiguration& config)
   , mSendsMidi(config.sendsMidi != 0)
   , mProcessorFlag3(config.processorFlag3 != 0)
   , mPlugKind(config.plugKind)
+  , mMinSampleRate(config.minSampleRate)
 {
 }
 
 IPlugProcessor::~IPlugProcessor() = default;
+
+bool IPlugProcessor::IsSupportedSampleRate(double rate) const
+{
+  return std::isfinite(rate) && rate > 0.0 && rate >= mMinSampleRate;
+}
 
 void IPlugProcessor::ProcessAudio(sample** inputs, sample** outputs, int nFrames)
 {

@@ -34,6 +34,9 @@ public:
   bool GetProcessorFlag3() const { return mProcessorFlag3; }
   int GetPlugKind() const { return mPlugKind; }
   const IoLayoutInfo& GetIoLayouts() const { return mIoLayouts; }
+  // Whether the processing can run at a host's rate: a finite number above 0, and not
+  // below the configuration's minimum.
+  bool IsSupportedSampleRate(double rate) const;
 
 protected:
   void SetSampleRate(double rate) { mSampleRate.store(rate, std::memory_order_relaxed); }
@@ -46,6 +49,7 @@ private:
   bool mSendsMidi;
   bool mProcessorFlag3;
   int mPlugKind;
+  double mMinSampleRate;
   std::atomic<double> mSampleRate{kDefaultSampleRate};
   std::atomic<int> mBlockSize{0};
 };

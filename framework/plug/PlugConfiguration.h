@@ -38,6 +38,8 @@ struct PlugConfiguration
   int32_t editorMaxHeight = 0;
   uint8_t hostCanResize = 0;
   const char* identifierText = "";
+  // The lowest sample rate the processing works at: format wrappers refuse lower ones.
+  double minSampleRate = 0.0;
 };
 
 // The per-instance record a create function hands through the plug-in class to its

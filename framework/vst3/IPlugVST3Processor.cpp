@@ -86,7 +86,7 @@ v3_result IPlugVST3ProcessorBase::SetupProcessingFromHost(const v3_process_setup
 {
   if (!IsSupportedSampleSize(setup.symbolic_sample_size))
     return vst3::kResultFalse;
-  if (setup.max_block_size <= 0 || !(setup.sample_rate > 0.0) || !std::isfinite(setup.sample_rate))
+  if (setup.max_block_size <= 0 || !IsSupportedSampleRate(setup.sample_rate))
     return vst3::kInvalidArgument;
 
   mBuffers.Resize(setup.max_block_size);

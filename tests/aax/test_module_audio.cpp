@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace aaxhost;
 
@@ -36,7 +38,8 @@ struct AudioCase
   std::vector<Change> changes;
 };
 
-class AaxAudio : public ::testing::TestWithParam<AudioCase>
+// The module loaded, started and registered with a recording collection.
+class AaxModuleAudio : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -55,6 +58,10 @@ protected:
   Module module;
   HostServices services;
   Collection collection;
+};
+
+class AaxAudio : public AaxModuleAudio, public ::testing::WithParamInterface<AudioCase>
+{
 };
 
 uint32_t Bits(float f)
@@ -172,5 +179,118 @@ INSTANTIATE_TEST_SUITE_P(
     AudioCase{"mono master bypass from the start", false, 44100.0f, {300, 300, 300, 300},
               {{0, AAX_MASTER_BYPASS_ID, 1.0}, {2, AAX_MASTER_BYPASS_ID, 0.0}, {2, "1", 0.7}}}),
   [](const ::testing::TestParamInfo<AudioCase>& info) { return "case" + std::to_string(info.index); });
+
+// A stereo instance initialised at a rate, with the given parameter changes, run
+// over blocks of noise bursts; spoil(block, frame, channel, sample) gives the input
+// sample in place of each one. Returns both channels of each block in turn.
+template <typename Spoil>
+std::vector<float> RunStereo(const EffectDescriptor& effect, float rate, const std::vector<Change>& changes,
+                             int blocks, int frames, Spoil spoil, std::vector<float>* inputs = nullptr)
+{
+  const ComponentDescriptor& component = *effect.components[1];
+  AAX_IEffectParameters* instance = effect.ParamsProc()();
+  EXPECT_NE(instance, nullptr);
+  if (!instance)
+    return {};
+  instance->AddRef();
+  Controller controller(rate, AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  EXPECT_EQ(instance->Initialize(&controller), AAX_SUCCESS);
+  for (const Change& c : changes)
+    EXPECT_EQ(instance->UpdateParameterNormalizedValue(c.id, c.value), AAX_SUCCESS);
+  testsignals::NoiseBursts signals[2] = {Bursts(4242u), Bursts(99u)};
+  std::vector<float> all;
+  for (int b = 0; b < blocks; ++b)
+  {
+    std::vector<float> in[2], out[2];
+    for (int c = 0; c < 2; ++c)
+    {
+      in[c].resize(static_cast<size_t>(frames));
+      for (int i = 0; i < frames; ++i)
+        in[c][static_cast<size_t>(i)] = spoil(b, i, c, signals[c].Next());
+      out[c].assign(static_cast<size_t>(frames), -7.0f);
+      if (inputs)
+        inputs->insert(inputs->end(), in[c].begin(), in[c].end());
+    }
+    float* inPtrs[2] = {in[0].data(), in[1].data()};
+    float* outPtrs[2] = {out[0].data(), out[1].data()};
+    RenderBlock(component, instance, inPtrs, outPtrs, frames);
+    all.insert(all.end(), out[0].begin(), out[0].end());
+    all.insert(all.end(), out[1].begin(), out[1].end());
+  }
+  EXPECT_EQ(instance->Release(), 0u);
+  return all;
+}
+
+float Clean(int, int, int, float v)
+{
+  return v;
+}
+
+bool AllFinite(const std::vector<float>& v, size_t from, size_t to)
+{
+  for (size_t i = from; i < to; ++i)
+    if (!std::isfinite(v[i]))
+      return false;
+  return true;
+}
+
+// One infinite or not-a-number input sample spoils its own block only.
+TEST_F(AaxModuleAudio, OneNonFiniteSampleSpoilsOnlyItsOwnBlock)
+{
+  const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity()};
+  constexpr int kFrames = 256;
+  constexpr size_t kBlockSamples = 2 * kFrames; // both channels of a block
+  for (int k = 0; k < 3; ++k)
+  {
+    SCOPED_TRACE(values[k]);
+    const std::vector<float> out =
+      RunStereo(*collection.Effect(), 48000.0f, {kSettings[0], kSettings[2]}, 8, kFrames,
+                [&](int b, int i, int c, float v) { return b == 3 && i == 100 && c == k % 2 ? values[k] : v; });
+    ASSERT_EQ(out.size(), 8 * kBlockSamples);
+    EXPECT_TRUE(AllFinite(out, 0, 3 * kBlockSamples));
+    EXPECT_FALSE(AllFinite(out, 3 * kBlockSamples, 4 * kBlockSamples));
+    EXPECT_TRUE(AllFinite(out, 4 * kBlockSamples, 8 * kBlockSamples));
+  }
+}
+
+// A rate at which the split filter's highest corner (1001 Hz) reaches half the rate is
+// ignored like one that is not a finite number above 0: the instance keeps its rate
+// (44100 Hz before any other). From 2 x 1001 Hz on the rate is taken.
+TEST_F(AaxModuleAudio, RatesBelowTwiceTheHighestSplitFrequencyAreIgnored)
+{
+  const std::vector<Change> highest = {{0, "3", 1.0}};
+  const std::vector<float> at44100 = RunStereo(*collection.Effect(), 44100.0f, highest, 4, 256, Clean);
+  const float ignored[] = {100.0f, 1000.0f, 1500.0f, 2001.0f, 0.0f, -48000.0f,
+                           std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()};
+  for (float rate : ignored)
+    EXPECT_EQ(RunStereo(*collection.Effect(), rate, highest, 4, 256, Clean), at44100) << rate;
+
+  // At the lowest rate taken the output is the plug-in class's at that rate.
+  std::vector<float> in;
+  const std::vector<float> atLowest = RunStereo(*collection.Effect(), 2002.0f, highest, 4, 256, Clean, &in);
+  ASSERT_EQ(atLowest.size(), 4u * 2 * 256);
+  EXPECT_TRUE(AllFinite(atLowest, 0, atLowest.size()));
+  Karvel reference(nullptr);
+  reference.SetParameterValueFromHost(2, 1.0);
+  reference.SetupProcessing(2002.0, 256);
+  for (size_t b = 0; b < 4; ++b)
+  {
+    std::vector<double> rin[2], rout[2];
+    for (size_t c = 0; c < 2; ++c)
+    {
+      const size_t at = (2 * b + c) * 256;
+      rin[c].assign(in.begin() + static_cast<long>(at), in.begin() + static_cast<long>(at + 256));
+      rout[c].assign(256, 0.0);
+    }
+    double* rinPtrs[2] = {rin[0].data(), rin[1].data()};
+    double* routPtrs[2] = {rout[0].data(), rout[1].data()};
+    reference.ProcessAudio(rinPtrs, routPtrs, 256);
+    for (size_t c = 0; c < 2; ++c)
+      for (size_t i = 0; i < 256; ++i)
+        ASSERT_EQ(Bits(atLowest[(2 * b + c) * 256 + i]), Bits(static_cast<float>(rout[c][i])))
+          << "block " << b << " channel " << c << " frame " << i;
+  }
+}
 
 } // namespace

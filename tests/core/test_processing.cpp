@@ -456,3 +456,77 @@ TEST(KarvelProcessing, EqualsTheLiteralEvaluationAtTheEdges)
   for (double rate : {-48000.0, 0.0, -0.0, 1e-300, std::numeric_limits<double>::infinity()})
     compare(rate, 40, sig, sig, "odd rate");
 }
+
+// One infinite or not-a-number sample reaches every recurrence it passes through; what
+// it spoiled goes back to its construction values at the end of its block, so the
+// blocks after it are finite again.
+TEST(KarvelProcessing, NonFiniteCarriedStateIsClearedAtTheEndOfItsBlock)
+{
+  constexpr int kBlock = 256;
+  struct Case
+  {
+    double value;
+    bool left, right;
+  } cases[] = {
+    {std::numeric_limits<double>::quiet_NaN(), true, false},
+    {std::numeric_limits<double>::infinity(), false, true},
+    {-std::numeric_limits<double>::infinity(), true, true},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(::testing::Message() << c.value << (c.left ? " left" : "") << (c.right ? " right" : ""));
+    Karvel k(nullptr);
+    k.SetParameterValue(kGate, 40);
+    k.SetParameterValue(kFilter, 50);
+    k.SetupProcessing(48000.0, kBlock);
+    const std::vector<double> l = testsignals::SpeechLike(8 * kBlock, 48000.0, 31);
+    const std::vector<double> r = testsignals::SpeechLike(8 * kBlock, 48000.0, 32);
+    for (int b = 0; b < 8; ++b)
+    {
+      std::vector<double> il(l.begin() + b * kBlock, l.begin() + (b + 1) * kBlock);
+      std::vector<double> ir(r.begin() + b * kBlock, r.begin() + (b + 1) * kBlock);
+      if (b == 3)
+      {
+        il[100] = c.left ? c.value : il[100];
+        ir[100] = c.right ? c.value : ir[100];
+      }
+      std::vector<double> ol(kBlock), orr(kBlock);
+      double* in[2] = {il.data(), ir.data()};
+      double* out[2] = {ol.data(), orr.data()};
+      k.ProcessAudio(in, out, kBlock);
+
+      bool finite = true;
+      for (int i = 0; i < kBlock; ++i)
+        finite = finite && std::isfinite(ol[static_cast<size_t>(i)]) && std::isfinite(orr[static_cast<size_t>(i)]);
+      EXPECT_EQ(finite, b != 3) << "block " << b;
+      if (b != 3)
+        continue;
+
+      // The spoiled pieces are back at their construction values; the others carry on.
+      // An infinite level spoils the envelope; a not-a-number one may fall into the hold.
+      if (std::isinf(c.value))
+        EXPECT_TRUE(SameBits(k.dynamicsUnit.envelope, 0.0)) << k.dynamicsUnit.envelope;
+      else
+        EXPECT_TRUE(std::isfinite(k.dynamicsUnit.envelope)) << k.dynamicsUnit.envelope;
+      const splitFilter* filters[2] = {&k.splitLeft, &k.splitRight};
+      const bool spoiled[2] = {c.left, c.right};
+      const double dc[2][2] = {{k.dcPrevOutLeft, k.dcPrevInLeft}, {k.dcPrevOutRight, k.dcPrevInRight}};
+      const double wet[2] = {k.wetLeft, k.wetRight};
+      for (int ch = 0; ch < 2; ++ch)
+      {
+        const splitFilter& f = *filters[ch];
+        const double carried[] = {f.integ1, f.integ2, f.lastV1, f.lastV2, f.lastV3, dc[ch][0], dc[ch][1], wet[ch]};
+        for (double v : carried)
+        {
+          if (spoiled[ch])
+            EXPECT_TRUE(SameBits(v, 0.0)) << "channel " << ch << ": " << v;
+          else
+            EXPECT_TRUE(std::isfinite(v) && v != 0.0) << "channel " << ch << ": " << v;
+        }
+      }
+      // Coefficients belong to the block step, not to the carried state.
+      EXPECT_GT(k.splitLeft.coefA1, 0.0);
+      EXPECT_GT(k.splitRight.coefA1, 0.0);
+    }
+  }
+}

@@ -1,7 +1,8 @@
 #pragma once
 // The gate evaluated the long way: every per-sample formula as written, the detector
 // settings (two powers included) recomputed at every sample, the working values read
-// at every sample. The plug-in class must produce exactly the same bits.
+// at every sample, and at the end of each block the carried state that is not finite
+// cleared. The plug-in class must produce exactly the same bits.
 
 #include "KarvelDynamics.h"
 
@@ -140,6 +141,24 @@ public:
       outputs[0][n] = DcBlock(outputs[0][n], dcPrevOutLeft, dcPrevInLeft);
       outputs[1][n] = DcBlock(outputs[1][n], dcPrevOutRight, dcPrevInRight);
     }
+    // 12. end of the block: carried state that is not finite goes back to its
+    // construction values, piece by piece.
+    for (Filter* f : {&splitLeft, &splitRight})
+    {
+      if (!(std::isfinite(f->integ1) && std::isfinite(f->integ2) && std::isfinite(f->lastV1) &&
+            std::isfinite(f->lastV2) && std::isfinite(f->lastV3)))
+        f->integ1 = f->integ2 = f->lastV1 = f->lastV2 = f->lastV3 = 0.0;
+    }
+    if (!(std::isfinite(dcPrevOutLeft) && std::isfinite(dcPrevInLeft)))
+      dcPrevOutLeft = dcPrevInLeft = 0.0;
+    if (!(std::isfinite(dcPrevOutRight) && std::isfinite(dcPrevInRight)))
+      dcPrevOutRight = dcPrevInRight = 0.0;
+    if (!std::isfinite(d.envelope))
+      d.envelope = 0.0;
+    if (!std::isfinite(wetLeft))
+      wetLeft = 0.0;
+    if (!std::isfinite(wetRight))
+      wetRight = 0.0;
   }
 
 private:

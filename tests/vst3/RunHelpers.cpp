@@ -48,7 +48,12 @@ Channels RunTyped(HostPlugin& plug, const RunSpec& plan, const Channels& input)
     const std::vector<std::vector<T>> inCopy = inBuf;
     data.nframes = n;
     EXPECT_EQ(plug.Proc()->process(plug.processor, &data), kOk);
-    EXPECT_TRUE(inBuf == inCopy) << "the host's input buffers were written in block " << b;
+    // Compared bit for bit: a not-a-number input equals nothing, not even itself.
+    for (int c = 0; c < nCh; ++c)
+      EXPECT_EQ(std::memcmp(inBuf[static_cast<size_t>(c)].data(), inCopy[static_cast<size_t>(c)].data(),
+                            sizeof(T) * static_cast<size_t>(n)),
+                0)
+        << "the host's input buffers were written in block " << b;
     for (int c = 0; c < nCh; ++c)
       for (int i = 0; i < n; ++i)
         out[static_cast<size_t>(c)][static_cast<size_t>(start + i)] = outBuf[static_cast<size_t>(c)][static_cast<size_t>(i)];

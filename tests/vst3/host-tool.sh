@@ -43,4 +43,31 @@ if cmp -s "$work/a.wav" "$work/c.wav"; then fail "the settings changed nothing";
 # Errors are reported.
 if "$host" process "$bundle" "$work/in2.wav" "$work/x.wav" --set Nothing=1 2>/dev/null; then fail "unknown parameter accepted"; fi
 if "$host" process "$bundle" "$work/missing.wav" "$work/x.wav" 2>/dev/null; then fail "missing input accepted"; fi
+
+# Automation frames that are not finite, negative or beyond the input (48000 frames) are
+# refused with the line named, a non-zero status and no output file.
+while IFS='|' read -r frame reason; do
+  printf '0 Gate 30\n# a comment\n%s Filter 50\n' "$frame" >"$work/bad.txt"
+  rm -f "$work/bad.wav"
+  if "$host" process "$bundle" "$work/in2.wav" "$work/bad.wav" --automation "$work/bad.txt" 2>"$work/err.txt"; then
+    fail "frame $frame accepted"
+  fi
+  grep -qF "bad.txt:3: frame \"$frame\" $reason" "$work/err.txt" || fail "message for frame $frame: $(cat "$work/err.txt")"
+  [ ! -e "$work/bad.wav" ] || fail "frame $frame left an output file"
+done <<'FRAMES'
+1e300|lies beyond the input's 48000 frames
+nan|is not a finite number
+inf|is not a finite number
+-inf|is not a finite number
+1e306s|is not a finite number
+9.3e18|lies beyond the input's 48000 frames
+48000|lies beyond the input's 48000 frames
+1.5s|lies beyond the input's 48000 frames
+-1|is negative
+-0.5|is negative
+-0.01s|is negative
+FRAMES
+# The last frame of the input is still one.
+printf '47999 Filter 50\n0.99s Gate 20\n' >"$work/edge.txt"
+"$host" process "$bundle" "$work/in2.wav" "$work/edge.wav" --automation "$work/edge.txt" || fail "last frame refused"
 echo "vst3host: all checks passed"

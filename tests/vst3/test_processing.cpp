@@ -5,7 +5,9 @@
 #include "Karvel.h"
 #include "ModuleFixture.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 using namespace vst3test;
@@ -21,6 +23,43 @@ std::vector<Point> Settings()
 std::vector<int> Blocks(int n, int size)
 {
   return std::vector<int>(static_cast<size_t>(n), size);
+}
+
+// Whether every sample of frames [from, to) is finite.
+bool AllFinite(const Channels& samples, int from, int to)
+{
+  for (const std::vector<double>& ch : samples)
+    for (int i = from; i < to; ++i)
+      if (!std::isfinite(ch[static_cast<size_t>(i)]))
+        return false;
+  return true;
+}
+
+// A stereo run of blocks of 256 frames with Settings() delivered with the first.
+RunSpec SettingsRun(int precision, int blocks)
+{
+  RunSpec plan;
+  plan.precision = precision;
+  plan.blocks = Blocks(blocks, 256);
+  plan.changes = {Settings()};
+  return plan;
+}
+
+// One run followed by another.
+Channels Joined(Channels first, const Channels& second)
+{
+  for (size_t c = 0; c < first.size(); ++c)
+    first[c].insert(first[c].end(), second[c].begin(), second[c].end());
+  return first;
+}
+
+// Channels [from, to) of a run.
+Channels Slice(const Channels& samples, int from, int to)
+{
+  Channels part;
+  for (const std::vector<double>& ch : samples)
+    part.emplace_back(ch.begin() + from, ch.begin() + to);
+  return part;
 }
 
 } // namespace
@@ -128,10 +167,7 @@ TEST(Vst3ProcessingChanges, ParameterFlushWithoutAudioIsAnsweredAndApplied)
   RunSpec rest = plan;
   rest.setup = false;
   rest.changes.clear();
-  Channels tail(2);
-  for (int c = 0; c < 2; ++c)
-    tail[static_cast<size_t>(c)].assign(in[static_cast<size_t>(c)].begin() + 4 * 256, in[static_cast<size_t>(c)].end());
-  const Channels second = RunModule(inst.plug, rest, tail);
+  const Channels second = RunModule(inst.plug, rest, Slice(in, 4 * 256, 8 * 256));
 
   RunSpec whole;
   whole.blocks = Blocks(8, 256);
@@ -139,11 +175,7 @@ TEST(Vst3ProcessingChanges, ParameterFlushWithoutAudioIsAnsweredAndApplied)
   whole.changes[0] = Settings();
   whole.changes[4] = {{0, 0, 0.95}, {2, 0, 1.0}};
   const Channels want = RunReference(whole, in);
-  Channels got = first;
-  for (int c = 0; c < 2; ++c)
-    got[static_cast<size_t>(c)].insert(got[static_cast<size_t>(c)].end(), second[static_cast<size_t>(c)].begin(),
-                                      second[static_cast<size_t>(c)].end());
-  EXPECT_TRUE(SameSamples(got, want));
+  EXPECT_TRUE(SameSamples(Joined(first, second), want));
 }
 
 TEST(Vst3ProcessingBypass, WrapperBypassCopiesInputsAndHoldsThePlugInStill)
@@ -202,20 +234,12 @@ TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
   {
     SCOPED_TRACE(precision);
     Instance inst;
-    RunSpec plan;
-    plan.precision = precision;
-    plan.blocks = Blocks(6, 256);
-    plan.changes = {Settings()};
+    const RunSpec plan = SettingsRun(precision, 6);
     const Channels in = TestSignal(2, 18 * 256, 5);
     Channels part[3];
     Channels slice[3];
     for (int k = 0; k < 3; ++k)
-    {
-      slice[k].resize(2);
-      for (int c = 0; c < 2; ++c)
-        slice[k][static_cast<size_t>(c)].assign(in[static_cast<size_t>(c)].begin() + k * 6 * 256,
-                                                in[static_cast<size_t>(c)].begin() + (k + 1) * 6 * 256);
-    }
+      slice[k] = Slice(in, k * 6 * 256, (k + 1) * 6 * 256);
     part[0] = RunModule(inst.plug, plan, slice[0]);
     // Processing off and on again: one reset.
     ASSERT_EQ(inst.plug.Proc()->set_processing(inst.plug.processor, 0), kOk);
@@ -264,6 +288,71 @@ TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
       }
       EXPECT_TRUE(SameSamples(part[k], want[k])) << "part " << k;
     }
+  }
+}
+
+// One infinite or not-a-number input sample spoils its own block only: from the next
+// block on the output is finite again, in both sample sizes.
+TEST(Vst3ProcessingRecovery, OneNonFiniteSampleSpoilsOnlyItsOwnBlock)
+{
+  const double values[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity()};
+  for (int precision : {32, 64})
+  {
+    for (int k = 0; k < 3; ++k)
+    {
+      SCOPED_TRACE(::testing::Message() << precision << " bit, " << values[k]);
+      Instance inst;
+      const RunSpec plan = SettingsRun(precision, 8);
+      Channels in = TestSignal(2, 8 * 256, 13);
+      in[static_cast<size_t>(k % 2)][3 * 256 + 100] = values[k];
+      const Channels got = RunModule(inst.plug, plan, in);
+      EXPECT_TRUE(AllFinite(got, 0, 3 * 256));
+      EXPECT_FALSE(AllFinite(got, 3 * 256, 4 * 256));
+      EXPECT_TRUE(AllFinite(got, 4 * 256, 8 * 256));
+      EXPECT_TRUE(SameSamples(Slice(got, 4 * 256, 8 * 256), Slice(RunReference(plan, in), 4 * 256, 8 * 256)));
+    }
+  }
+}
+
+// Rates at which the split filter's highest corner (1001 Hz) reaches half the rate are
+// refused like rates that are not finite numbers above 0: the set-up changes nothing,
+// not even a reset. From 2 x 1001 Hz on the set-up is accepted.
+TEST(Vst3ProcessingSetup, RatesBelowTwiceTheHighestSplitFrequencyAreRefused)
+{
+  const double refused[] = {100.0, 1000.0, 1500.0, 2001.0, 2001.999, 0.0, -48000.0,
+                            std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()};
+  for (int precision : {32, 64})
+  {
+    SCOPED_TRACE(precision);
+    Instance inst;
+    const RunSpec plan = SettingsRun(precision, 8);
+    const Channels in = TestSignal(2, 8 * 256, 17);
+    const RunSpec first = SettingsRun(precision, 4);
+    const Channels got = RunModule(inst.plug, first, Slice(in, 0, 4 * 256));
+    for (double rate : refused)
+    {
+      v3_process_setup setup{};
+      setup.process_mode = V3_REALTIME;
+      setup.symbolic_sample_size = precision == 32 ? V3_SAMPLE_32 : V3_SAMPLE_64;
+      setup.max_block_size = 1024;
+      setup.sample_rate = rate;
+      EXPECT_EQ(inst.plug.Proc()->setup_processing(inst.plug.processor, &setup), kInvalidArgument) << rate;
+    }
+    RunSpec rest = first;
+    rest.setup = false;
+    rest.changes.clear();
+    const Channels second = RunModule(inst.plug, rest, Slice(in, 4 * 256, 8 * 256));
+    EXPECT_TRUE(SameSamples(Joined(got, second), RunReference(plan, in)));
+
+    // The lowest rate accepted, with the split filter at its highest corner.
+    Instance low;
+    RunSpec lowest = plan;
+    lowest.rate = 2002.0;
+    lowest.changes = {{{2, 0, 1.0}}};
+    const Channels atLowest = RunModule(low.plug, lowest, in);
+    EXPECT_TRUE(SameSamples(atLowest, RunReference(lowest, in)));
+    EXPECT_TRUE(AllFinite(atLowest, 0, 8 * 256));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "HostPlugin.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,8 +32,8 @@ int Usage()
                "usage: vst3host info BUNDLE\n"
                "       vst3host process BUNDLE IN.wav OUT.wav [--set NAME=VALUE ...] [--automation FILE]\n"
                "                [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]\n"
-               "An automation file holds lines \"FRAME NAME VALUE\" (FRAME a sample position, or seconds\n"
-               "with the suffix s; NAME a parameter title or identifier; VALUE as for --set).\n");
+               "An automation file holds lines \"FRAME NAME VALUE\" (FRAME a sample position within the\n"
+               "input, or seconds with the suffix s; NAME a parameter title or identifier; VALUE as for --set).\n");
   return 2;
 }
 
@@ -214,19 +215,30 @@ struct AutomationPoint
   double normalized;
 };
 
-bool ParseFrame(const std::string& text, double rate, int64_t& frame)
+// The frame of an automation point: a sample position, or seconds with the suffix s. It
+// must be a finite number, not negative, and fall on one of the input's frames; error
+// says what is wrong otherwise.
+bool ParseFrame(const std::string& text, double rate, int64_t frames, int64_t& frame, std::string& error)
 {
+  error.clear();
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
-  if (end == text.c_str())
+  const bool seconds = end != text.c_str() && *end == 's' && end[1] == 0;
+  if (end == text.c_str() || (*end != 0 && !seconds))
+  {
+    error = "\"" + text + "\" is not a frame (a sample position, or seconds with the suffix s)";
     return false;
-  if (*end == 's' && end[1] == 0)
-    frame = static_cast<int64_t>(v * rate + 0.5);
-  else if (*end == 0)
-    frame = static_cast<int64_t>(v);
+  }
+  const double position = seconds ? v * rate + 0.5 : v;
+  if (!std::isfinite(position))
+    error = "frame \"" + text + "\" is not a finite number";
+  else if (v < 0.0)
+    error = "frame \"" + text + "\" is negative";
+  else if (!(position < static_cast<double>(frames)))
+    error = "frame \"" + text + "\" lies beyond the input's " + std::to_string(frames) + " frames";
   else
-    return false;
-  return frame >= 0;
+    frame = static_cast<int64_t>(position);
+  return error.empty();
 }
 
 bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes)
@@ -436,10 +448,15 @@ int CommandProcess(const ProcessOptions& opt)
       int64_t frame = 0;
       ParamDesc p;
       double norm = 0.0;
-      if (!(words >> name >> value) || !ParseFrame(frameText, rate, frame) || !plug.FindParameter(name, p) ||
-          !plug.ValueFromText(p, value, norm))
+      if (!(words >> name >> value) || !plug.FindParameter(name, p) || !plug.ValueFromText(p, value, norm))
       {
         std::fprintf(stderr, "vst3host: %s:%d: cannot use \"%s\"\n", opt.automationPath.c_str(), lineNo, line.c_str());
+        return 1;
+      }
+      std::string frameError;
+      if (!ParseFrame(frameText, rate, in.frames, frame, frameError))
+      {
+        std::fprintf(stderr, "vst3host: %s:%d: %s\n", opt.automationPath.c_str(), lineNo, frameError.c_str());
         return 1;
       }
       points.push_back({frame, p.id, norm});
