@@ -159,6 +159,7 @@ v3_result IPlugVST3::setState(v3_bstream** stream)
   const int32_t flag = static_cast<int32_t>(uint32_t(flagBytes[0]) | (uint32_t(flagBytes[1]) << 8) |
                                             (uint32_t(flagBytes[2]) << 16) | (uint32_t(flagBytes[3]) << 24));
 
+  SetWrapperBypass(static_cast<double>(flag));
   SyncControllerValues(*this);
   BypassParameter().SetNormalized(static_cast<double>(flag));
   UpdateControlsFromParams();

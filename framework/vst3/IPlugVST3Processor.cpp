@@ -126,7 +126,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(v3_param_changes** changes,
     const v3_param_id id = v3_cpp_obj(queue)->get_param_id(queue);
     if (id == kBypassParamId)
     {
-      mBypassed.store(value > 0.5, std::memory_order_relaxed);
+      SetWrapperBypass(value);
     }
     else if (id < static_cast<v3_param_id>(delegate.NParams()))
     {

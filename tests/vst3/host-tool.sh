@@ -40,6 +40,13 @@ cmp "$work/a.wav" "$work/b.wav" || fail "a loaded state does not reproduce the r
 "$host" process "$bundle" "$work/in2.wav" "$work/c.wav" --precision 64
 if cmp -s "$work/a.wav" "$work/c.wav"; then fail "the settings changed nothing"; fi
 
+# The wrapper's bypass survives a save and a load: both runs pass the input through.
+"$host" process "$bundle" "$work/in2.wav" "$work/bypass-a.wav" --set 65536=on --save-state "$work/bypass.bin"
+"$host" process "$bundle" "$work/in2.wav" "$work/bypass-b.wav" --load-state "$work/bypass.bin"
+cmp "$work/bypass-a.wav" "$work/bypass-b.wav" || fail "the loaded wrapper bypass does not pass the input through"
+[ "$(sox -m -v 1 "$work/in2.wav" -v -1 "$work/bypass-b.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')" = 0.000000 ] ||
+  fail "the bypassed output differs from the input"
+
 # Errors are reported.
 if "$host" process "$bundle" "$work/in2.wav" "$work/x.wav" --set Nothing=1 2>/dev/null; then fail "unknown parameter accepted"; fi
 if "$host" process "$bundle" "$work/missing.wav" "$work/x.wav" 2>/dev/null; then fail "missing input accepted"; fi

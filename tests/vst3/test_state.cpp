@@ -136,8 +136,43 @@ TEST(Vst3State, FlagSetsTheBypassParameterOfTheController)
   ASSERT_EQ(LoadState(inst.plug, stream), kOk);
   EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 65536), 1.0);
   EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 0), 0.1225);
-  // The flag itself follows what reaches the processing, not the controller.
-  EXPECT_EQ(SaveState(inst.plug)[52], 0);
+  // The flag reaches the processing as well: a save gives back the same bytes.
+  EXPECT_EQ(SaveState(inst.plug), Bytes(r));
+}
+
+TEST(Vst3State, TheFlagSwitchesTheWrapperBypassThatTheProcessingGoesBy)
+{
+  // Saved by an instance whose host switched the wrapper's bypass on.
+  const std::vector<Point> settings = {{0, 0, 0.375}, {2, 0, 0.25}, {65536, 0, 1.0}};
+  Instance a;
+  RunSpec on;
+  on.blocks = {64};
+  on.changes = {settings};
+  RunModule(a.plug, on, TestSignal(2, 64));
+  const std::vector<uint8_t> saved = SaveState(a.plug);
+  ASSERT_EQ(saved.size(), 56u);
+  ASSERT_EQ(saved[52], 1);
+
+  for (int precision : {32, 64})
+  {
+    SCOPED_TRACE(precision);
+    Instance b;
+    MemoryStream stream(saved);
+    ASSERT_EQ(LoadState(b.plug, stream), kOk);
+    EXPECT_EQ(SaveState(b.plug), saved);
+    // The input passes through until the host sends 65536 = off in the third block;
+    // nothing re-sends 65536 = on.
+    RunSpec plan;
+    plan.precision = precision;
+    plan.blocks = {256, 256, 256, 256};
+    plan.changes = {{}, {}, {{65536, 0, 0.0}}};
+    const Channels in = TestSignal(2, 1024, 4);
+    const Channels got = RunModule(b.plug, plan, in);
+    RunSpec want = plan;
+    want.changes[0] = settings;
+    EXPECT_TRUE(SameSamples(got, RunReference(want, in)));
+    EXPECT_EQ(SaveState(b.plug)[52], 0);
+  }
 }
 
 TEST(Vst3State, StreamsAreReadInPiecesOfAtMost128Bytes)
@@ -168,7 +203,6 @@ TEST(Vst3State, StreamsAreReadInPiecesOfAtMost128Bytes)
     EXPECT_EQ(stream.seekRequests.back(), 52);
     const int pieces = c.maxPiece > 0 ? c.maxPiece : 128;
     EXPECT_GE(stream.readCalls, int((c.length + pieces - 1) / pieces) + 1);
-    r.flag = 0;
     EXPECT_EQ(SaveState(inst.plug), Bytes(r));
     EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 65536), 1.0);
   }
