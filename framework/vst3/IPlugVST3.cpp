@@ -297,12 +297,16 @@ double IPlugVST3::getParamNormalized(v3_param_id id)
 
 v3_result IPlugVST3::setParamNormalized(v3_param_id id, double value)
 {
-  // The host keeps the controller side in step: the value is stored and shown in the
-  // editor; the processing receives its values through process().
+  // The host keeps the controller side in step: a plug-in parameter stores the value
+  // (constrained) and the editor shows it. The working values follow only when the value
+  // reaches the processing, through process() or a restore.
   if (!SetControllerValue(*this, id, value))
     return vst3::kResultFalse;
-  if (id != IPlugVST3BypassParameter::kId)
-    SendParameterValueFromDelegate(static_cast<int>(id), GetControllerValue(id));
+  if (IParam* param = ParamAt(static_cast<int>(id)))
+  {
+    param->SetNormalized(value);
+    SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized());
+  }
   return vst3::kResultOk;
 }
 

@@ -4,6 +4,7 @@
 #include "ModuleFixture.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace vst3test;
 
@@ -124,6 +125,46 @@ TEST(Vst3State, RoundTripIntoAnotherInstance)
   const Channels got = RunModule(b.plug, plan, in);
   plan.changes = {{{0, 0, 0.375}, {1, 0, 0.5}, {2, 0, 0.25}, {3, 0, 0.5}}};
   EXPECT_TRUE(SameSamples(got, RunReference(plan, in)));
+}
+
+TEST(Vst3State, ValuesSetOnTheControllerAreStoredButReachTheProcessingOnlyThroughARestore)
+{
+  Instance inst;
+  auto* ctrl = inst.plug.Ctrl();
+  auto** obj = inst.plug.controller;
+  const struct
+  {
+    v3_param_id id;
+    double normalized;
+    v3_result result;
+  } sets[] = {
+    {0, 0.8, kOk},                                      // "Gate" 80
+    {1, 2.0, kOk},                                      // "Hold" clamped to 1000
+    {2, 0.375, kOk},                                    // "Filter" 37.5
+    {2, std::numeric_limits<double>::quiet_NaN(), kFalse}, // ignored
+    {3, 0.25, kOk},                                     // "Mix" 25
+    {4, 0.4, kOk},                                      // "Bypass" rounded to 0
+    {65536, 1.0, kOk},                                  // the wrapper's bypass: controller only
+  };
+  for (const auto& c : sets)
+    EXPECT_EQ(ctrl->set_parameter_normalised(obj, c.id, c.normalized), c.result) << c.id;
+  const Record stored = WithParams(80.0, 1000.0, 37.5, 25.0, 0.0);
+  const std::vector<uint8_t> saved = SaveState(inst.plug);
+  EXPECT_EQ(saved, Bytes(stored));
+
+  // The working values did not follow: the processing still runs with the defaults.
+  RunSpec plan;
+  plan.blocks = {256, 256};
+  const Channels in = TestSignal(2, 512, 6);
+  EXPECT_TRUE(SameSamples(RunModule(inst.plug, plan, in), RunReference(plan, in)));
+
+  // Restored into another instance, the values reach its processing.
+  Instance other;
+  MemoryStream stream(saved);
+  ASSERT_EQ(LoadState(other.plug, stream), kOk);
+  RunSpec want = plan;
+  want.changes = {{{0, 0, 0.8}, {1, 0, 1.0}, {2, 0, 0.375}, {3, 0, 0.25}, {4, 0, 0.0}}};
+  EXPECT_TRUE(SameSamples(RunModule(other.plug, plan, in), RunReference(want, in)));
 }
 
 TEST(Vst3State, FlagSetsTheBypassParameterOfTheController)
