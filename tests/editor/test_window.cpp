@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "HostModule.h"
 #include "HostPlugin.h"
+#include "KarvelClassId.h"
 #include "Karvel.h"
 #include "WindowSupport.h"
 
@@ -366,8 +367,7 @@ struct TestFrame
   v3_plugin_frame** AsFrame() { return reinterpret_cast<v3_plugin_frame**>(this); }
 };
 
-const uint8_t kKarvelClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                    'K',  'w',  'e',  'n',  'K',  'R',  'V',  '1'};
+using vst3test::kKarvelClassId;
 
 struct ModuleInstance
 {

@@ -5,6 +5,7 @@
 #include "HostModule.h"
 #include "HostObjects.h"
 #include "HostPlugin.h"
+#include "KarvelClassId.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ using namespace vst3host;
 // The module, loaded (entry point called) for the whole test program.
 HostModule& Module();
 
-// The class identifier the module is expected to publish.
-extern const uint8_t kKarvelClassId[16];
 
 // GetPluginFactory, released at the end of the scope.
 class FactoryRef

@@ -10,7 +10,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 "$host" info "$bundle" >"$work/info.txt"
 cat "$work/info.txt"
-grep -q '^class: "Karvel" id 0DE7AEF2DE004E4F4B77656E4B525631$' "$work/info.txt" || fail "class line"
+grep -q '^class: "Karvel" id F2AEE70D00DE4F4E4B77656E4B525631$' "$work/info.txt" || fail "class line"
 grep -q 'param 65536 "Bypass" .* flags automate,list,bypass$' "$work/info.txt" || fail "bypass parameter"
 grep -q 'bus: audio input 0 "Input" channels 2 main' "$work/info.txt" || fail "input bus"
 

@@ -36,18 +36,6 @@ int Usage()
   return 2;
 }
 
-std::string Hex(const uint8_t* id, size_t n)
-{
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i)
-  {
-    std::snprintf(b, sizeof b, "%02X", id[i]);
-    s += b;
-  }
-  return s;
-}
-
 struct LoadedFactory
 {
   HostModule module;
@@ -169,7 +157,7 @@ int CommandInfo(const std::string& bundle)
   std::printf("classes: %zu\n", classes.size());
   for (const v3_class_info_2& c : classes)
   {
-    std::printf("class: \"%s\" id %s\n", FieldText(c.name, 64).c_str(), Hex(c.class_id, 16).c_str());
+    std::printf("class: \"%s\" id %s\n", FieldText(c.name, 64).c_str(), ClassIdText(c.class_id).c_str());
     std::printf("  category: %s\n  sub-categories: %s\n  version: %s\n  sdk: %s\n  flags: %u\n  cardinality: %d\n",
                 FieldText(c.category, 32).c_str(), FieldText(c.sub_categories, 128).c_str(),
                 FieldText(c.version, 64).c_str(), FieldText(c.sdk_version, 64).c_str(), c.class_flags,
