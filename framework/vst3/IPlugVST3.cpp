@@ -12,6 +12,9 @@ namespace {
 // The stream is read in pieces of this size when a component state is loaded.
 constexpr int32_t kStateReadPiece = 128;
 
+// VST3's tail for an output that never falls silent.
+constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
+
 void WriteToStream(v3_bstream** stream, const void* data, int32_t size)
 {
   int32_t written = 0;
@@ -227,7 +230,10 @@ v3_result IPlugVST3::process(v3_process_data* data)
 
 uint32_t IPlugVST3::getTailSamples()
 {
-  return 0;
+  const int tail = GetTailSize();
+  if (tail == kTailInfinite)
+    return kInfiniteTail;
+  return tail > 0 ? static_cast<uint32_t>(tail) : 0;
 }
 
 uint32_t IPlugVST3::getProcessContextRequirements()
