@@ -98,6 +98,7 @@ struct RunSpec
   std::vector<int> blocks;
   std::vector<std::vector<Point>> changes; // per block (may be shorter than blocks)
   bool setup = true;                       // arrange buses and set processing up first
+  bool inputBus = true;                    // false: the host hands no input bus
 };
 
 using Channels = std::vector<std::vector<double>>;

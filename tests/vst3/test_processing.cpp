@@ -199,6 +199,51 @@ TEST(Vst3ProcessingBypass, WrapperBypassIsSavedAsTheFlag)
   EXPECT_EQ(bypass, 1.0);
 }
 
+TEST(Vst3ProcessingBypass, WithoutAnInputBusEveryOutputChannelGetsTheBlockOfSilence)
+{
+  for (bool wrapperBypass : {false, true})
+  {
+    for (int channels : {1, 2})
+    {
+      for (int precision : {32, 64})
+      {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(precision) + " bit" +
+                     (wrapperBypass ? ", wrapper bypass" : ""));
+        Instance inst;
+        // Audio first, then blocks without an input bus: the outputs (filled with garbage
+        // before each block) carry what the same blocks of silence give.
+        RunSpec withInput;
+        withInput.channels = channels;
+        withInput.precision = precision;
+        withInput.blocks = Blocks(3, 256);
+        withInput.changes = {Settings()};
+        if (wrapperBypass)
+          withInput.changes[0].push_back({65536, 0, 1.0});
+        const Channels in = TestSignal(channels, 3 * 256, 2);
+        Channels got = RunModule(inst.plug, withInput, in);
+
+        RunSpec noInput = withInput;
+        noInput.setup = false;
+        noInput.inputBus = false;
+        noInput.changes.clear();
+        const Channels silence(static_cast<size_t>(channels), std::vector<double>(3 * 256, 0.0));
+        const Channels rest = RunModule(inst.plug, noInput, silence);
+
+        RunSpec whole = withInput;
+        whole.blocks = Blocks(6, 256);
+        Channels wholeIn = in;
+        for (int c = 0; c < channels; ++c)
+        {
+          auto& ch = got[static_cast<size_t>(c)];
+          ch.insert(ch.end(), rest[static_cast<size_t>(c)].begin(), rest[static_cast<size_t>(c)].end());
+          wholeIn[static_cast<size_t>(c)].resize(6 * 256, 0.0);
+        }
+        EXPECT_TRUE(SameSamples(got, RunReference(whole, wholeIn)));
+      }
+    }
+  }
+}
+
 TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
 {
   for (int precision : {32, 64})
