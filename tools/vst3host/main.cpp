@@ -2,6 +2,7 @@
 // points and talks to the plug-in only through the VST3 interfaces.
 //
 //   vst3host info BUNDLE
+//   vst3host moduleinfo BUNDLE [OUT.json]
 //   vst3host process BUNDLE IN.wav OUT.wav [--set NAME=VALUE ...] [--automation FILE]
 //            [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]
 
@@ -10,6 +11,7 @@
 #include "HostModule.h"
 #include "HostObjects.h"
 #include "HostPlugin.h"
+#include "ModuleInfo.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,7 @@ int Usage()
 {
   std::fprintf(stderr,
                "usage: vst3host info BUNDLE\n"
+               "       vst3host moduleinfo BUNDLE [OUT.json]   (the bundle's moduleinfo.json; stdout without OUT)\n"
                "       vst3host process BUNDLE IN.wav OUT.wav [--set NAME=VALUE ...] [--automation FILE]\n"
                "                [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]\n"
                "An automation file holds lines \"FRAME NAME VALUE\" (FRAME a sample position, or seconds\n"
@@ -231,6 +234,32 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+int CommandModuleInfo(const std::string& bundle, const char* outPath)
+{
+  LoadedFactory lf;
+  if (!OpenFactory(bundle, lf))
+    return 1;
+  v3_factory_info fi;
+  std::memset(&fi, 0, sizeof fi);
+  if (Api<v3_plugin_factory>(lf.factory)->get_factory_info(lf.factory, &fi) != kOk)
+  {
+    std::fprintf(stderr, "vst3host: the factory gives no factory information\n");
+    return 1;
+  }
+  const std::string json = ModuleInfoJson(HostModule::ModuleName(bundle), fi, Classes(lf.factory));
+  if (!outPath)
+  {
+    std::fputs(json.c_str(), stdout);
+    return 0;
+  }
+  if (!WriteFile(outPath, std::vector<uint8_t>(json.begin(), json.end())))
+  {
+    std::fprintf(stderr, "vst3host: cannot write %s\n", outPath);
+    return 1;
+  }
+  return 0;
 }
 
 struct ProcessOptions
@@ -477,6 +506,8 @@ int main(int argc, char** argv)
   const std::string command = argv[1];
   if (command == "info" && argc == 3)
     return CommandInfo(argv[2]);
+  if (command == "moduleinfo" && (argc == 3 || argc == 4))
+    return CommandModuleInfo(argv[2], argc == 4 ? argv[3] : nullptr);
   if (command != "process" || argc < 5)
     return Usage();
 
