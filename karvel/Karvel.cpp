@@ -310,13 +310,18 @@ int TailSamples(double rate, double lowestHz, double highestHz)
 {
   constexpr double kSilence = 1e-7 - 1e-9;
   constexpr double kLimit = Karvel::kTailInfinite;
+  // |p| of a corner frequency; 1 (no decay) at or above half the rate, where g would
+  // no longer grow with the frequency.
   const auto poleMagnitude = [rate](double hz) {
-    const double g = std::tan((hz / rate) * kPi);
-    return g > 0.0 && std::isfinite(g) ? std::fabs(1.0 - g) / (1.0 + g) : 1.0;
+    const double ratio = hz / rate;
+    if (!(ratio > 0.0 && ratio < 0.5))
+      return 1.0;
+    const double g = std::tan(ratio * kPi);
+    return std::fabs(1.0 - g) / (1.0 + g);
   };
   const double a = std::max({poleMagnitude(lowestHz), poleMagnitude(highestHz), 0.9995});
   if (!(a < 1.0))
-    return Karvel::kTailInfinite; // a corner at or above half the rate: no decay
+    return Karvel::kTailInfinite;
   const double start = std::ceil(1.0 / (1.0 - a));
   const double gain = 1.0 + (1.0 - kDcPole) / (a - kDcPole);
   const auto bound = [&](double t) {
