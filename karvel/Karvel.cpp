@@ -10,6 +10,8 @@ using namespace iplug;
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+// The pole of the DC blocker on the output.
+constexpr double kDcPole = 0.999;
 
 // The split filters' corner for a "Filter" value (per cent): 1 Hz at 0 %, 1001 Hz at 100 %.
 constexpr double kFilterMax = 100.0;
@@ -294,11 +296,76 @@ inline void Emit(OutputState& st, const Buffers& io, int i, const Karvel::Scratc
   else
     o = v2d{io.outL[i], io.outR[i]};
 
-  const v2d y = (st.dcOut * 0.999 + o) - st.dcIn;
+  const v2d y = (st.dcOut * kDcPole + o) - st.dcIn;
   st.dcOut = y;
   st.dcIn = o;
   io.outL[i] = y[0];
   io.outR[i] = y[1];
+}
+
+// The tail: after how many samples of silence the output stays below 1e-7, whatever
+// the settings and whatever input within +-1 came before.
+//
+// Per channel the output is y = D o: D is the DC blocker, whose impulse response is
+// d_0 = 1, d_k = -(1 - P) P^(k-1) with P = kDcPole; o = x - m g (H x) while the plug-in
+// processes (x alone while its switch is off), with the mix m and the gate's gain g
+// (it changes from sample to sample) within 0..1 and H the split high-pass with impulse
+// response h. With silence from sample 0 on, |(H x)_n| is at most T(n) = sum_{j>n} |h_j|
+// for n >= 0 and at most ||h||_1 before, so that
+//   |y_t| <= P^t (1 + ||h||_1) + T(t) + (1 - P) sum_{j<t} P^(t-1-j) T(j).
+// H is the bilinear transform of (s / (s + w))^2 (damping 2): h_0 = c^2 and
+//   h_n = (n-1) q^2 p^(n-2) - 2 c q p^(n-1)   (n >= 1),
+// with g = tan(pi f / rate), c = 1 / (1 + g), q = 2 g c^2, p = (1 - g) / (1 + g). With
+// a = |p|, both q and c q are at most 1 - a, so that T(n) <= U_a(n) = a^(n-1) (n (1-a) + 3a),
+// which is at most 4, and ||h||_1 <= 4. U_a(n) grows with a while n >= 1 / (1 - a).
+// Take A the largest |p| over the corner frequencies (|p| falls with g up to g = 1 and
+// rises after, so one of the two ends), but at least 0.9995 so that it exceeds P, and
+// n_A = ceil(1 / (1 - A)). Splitting the sum at n_A, every setting gives for t >= n_A
+//   |y_t| <= 5 P^t + 4 P^(t-n_A) + (1 + (1-P) / (A-P)) A^(t-1) (t (1-A) + 3),
+// which falls with t. The tail is the first t >= n_A at which this bound is below 1e-7,
+// less a margin for the anti-denormal offset (some 1e-14 at the output) and rounding.
+int TailSamples(double rate, double lowestHz, double highestHz)
+{
+  constexpr double kSilence = 1e-7 - 1e-9;
+  constexpr double kLimit = Karvel::kTailInfinite;
+  // |p| of a corner frequency; 1 (no decay) at or above half the rate, where g would
+  // no longer grow with the frequency.
+  const auto poleMagnitude = [rate](double hz) {
+    const double ratio = hz / rate;
+    if (!(ratio > 0.0 && ratio < 0.5))
+      return 1.0;
+    const double g = std::tan(ratio * kPi);
+    return std::fabs(1.0 - g) / (1.0 + g);
+  };
+  const double a = std::max({poleMagnitude(lowestHz), poleMagnitude(highestHz), 0.9995});
+  if (!(a < 1.0))
+    return Karvel::kTailInfinite;
+  const double start = std::ceil(1.0 / (1.0 - a));
+  const double gain = 1.0 + (1.0 - kDcPole) / (a - kDcPole);
+  const auto bound = [&](double t) {
+    return 5.0 * std::pow(kDcPole, t) + 4.0 * std::pow(kDcPole, t - start) +
+           gain * std::pow(a, t - 1.0) * (t * (1.0 - a) + 3.0);
+  };
+  if (!(start < kLimit))
+    return Karvel::kTailInfinite;
+  if (bound(start) <= kSilence)
+    return static_cast<int>(start);
+  // The bound falls with t: find where it crosses, first by doubling, then by halving.
+  double below = start;
+  double above = start;
+  while (bound(above) > kSilence)
+  {
+    below = above;
+    above *= 2.0;
+    if (!(above < kLimit))
+      return Karvel::kTailInfinite;
+  }
+  while (above - below > 1.0)
+  {
+    const double mid = std::floor((below + above) * 0.5);
+    (bound(mid) <= kSilence ? above : below) = mid;
+  }
+  return static_cast<int>(above);
 }
 
 } // namespace
@@ -356,6 +423,12 @@ void Karvel::OnResetProcessing()
   d.gainReductionDb = 0.0;
   d.thresholdDb = 0.0;
   d.updateDependents(); // knee width -0.0, knee ends 0, slope 0.9
+}
+
+int Karvel::GetTailSize() const
+{
+  const IParam* filter = ParamAt(kFilter);
+  return TailSamples(CurrentSampleRate(), SplitHzFor(filter->GetMin()), SplitHzFor(filter->GetMax()));
 }
 
 bool Karvel::WriteState(IByteChunk& chunk) const

@@ -52,6 +52,8 @@ public:
   int ReadState(const iplug::IByteChunk& chunk, int startPos) override;
   void ProcessAudio(iplug::sample** inputs, iplug::sample** outputs, int nFrames) override;
   void OnResetProcessing() override;
+  // The worst case over all settings at the current rate (see Karvel.cpp).
+  int GetTailSize() const override;
 
   // Working values, derived from the parameters by OnParamUpdate and read by the
   // processing; written and read on different threads.

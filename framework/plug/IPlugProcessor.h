@@ -6,6 +6,7 @@
 #include "plug/PlugConfiguration.h"
 
 #include <atomic>
+#include <limits>
 
 namespace iplug {
 
@@ -24,6 +25,11 @@ public:
   virtual void ProcessAudio(sample** inputs, sample** outputs, int nFrames);
   // Runs whenever processing is (re)configured, after the sample rate is stored.
   virtual void OnResetProcessing() {}
+  // How many samples of output may follow the end of the input at the current rate
+  // before the output of silence stays silent; kTailInfinite when it may never. The
+  // default: none.
+  virtual int GetTailSize() const { return 0; }
+  static constexpr int kTailInfinite = std::numeric_limits<int>::max();
 
   double CurrentSampleRate() const { return mSampleRate.load(std::memory_order_relaxed); }
   int CurrentBlockSize() const { return mBlockSize.load(std::memory_order_relaxed); }

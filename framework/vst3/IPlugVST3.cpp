@@ -12,6 +12,9 @@ namespace {
 // The stream is read in pieces of this size when a component state is loaded.
 constexpr int32_t kStateReadPiece = 128;
 
+// VST3's tail for an output that never falls silent.
+constexpr uint32_t kInfiniteTail = 0xFFFFFFFFu;
+
 void WriteToStream(v3_bstream** stream, const void* data, int32_t size)
 {
   int32_t written = 0;
@@ -159,6 +162,7 @@ v3_result IPlugVST3::setState(v3_bstream** stream)
   const int32_t flag = static_cast<int32_t>(uint32_t(flagBytes[0]) | (uint32_t(flagBytes[1]) << 8) |
                                             (uint32_t(flagBytes[2]) << 16) | (uint32_t(flagBytes[3]) << 24));
 
+  SetWrapperBypass(static_cast<double>(flag));
   SyncControllerValues(*this);
   BypassParameter().SetNormalized(static_cast<double>(flag));
   UpdateControlsFromParams();
@@ -226,7 +230,10 @@ v3_result IPlugVST3::process(v3_process_data* data)
 
 uint32_t IPlugVST3::getTailSamples()
 {
-  return 0;
+  const int tail = GetTailSize();
+  if (tail == kTailInfinite)
+    return kInfiniteTail;
+  return tail > 0 ? static_cast<uint32_t>(tail) : 0;
 }
 
 uint32_t IPlugVST3::getProcessContextRequirements()
@@ -296,12 +303,16 @@ double IPlugVST3::getParamNormalized(v3_param_id id)
 
 v3_result IPlugVST3::setParamNormalized(v3_param_id id, double value)
 {
-  // The host keeps the controller side in step: the value is stored and shown in the
-  // editor; the processing receives its values through process().
+  // The host keeps the controller side in step: a plug-in parameter stores the value
+  // (constrained) and the editor shows it. The working values follow only when the value
+  // reaches the processing, through process() or a restore.
   if (!SetControllerValue(*this, id, value))
     return vst3::kResultFalse;
-  if (id != IPlugVST3BypassParameter::kId)
-    SendParameterValueFromDelegate(static_cast<int>(id), GetControllerValue(id));
+  if (IParam* param = ParamAt(static_cast<int>(id)))
+  {
+    param->SetNormalized(value);
+    SendParameterValueFromDelegate(static_cast<int>(id), param->GetNormalized());
+  }
   return vst3::kResultOk;
 }
 

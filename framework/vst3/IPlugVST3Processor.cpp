@@ -126,7 +126,7 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(v3_param_changes** changes,
     const v3_param_id id = v3_cpp_obj(queue)->get_param_id(queue);
     if (id == kBypassParamId)
     {
-      mBypassed.store(value > 0.5, std::memory_order_relaxed);
+      SetWrapperBypass(value);
     }
     else if (id < static_cast<v3_param_id>(delegate.NParams()))
     {
@@ -139,9 +139,9 @@ void IPlugVST3ProcessorBase::ProcessParameterChanges(v3_param_changes** changes,
 
 v3_result IPlugVST3ProcessorBase::ProcessBuffers(v3_process_data& data)
 {
-  // A call without audio only delivers parameter changes.
-  if (data.nframes <= 0 || data.num_input_buses <= 0 || data.num_output_buses <= 0 || !data.inputs ||
-      !data.outputs)
+  // A call without audio only delivers parameter changes. Without an input bus the
+  // block reads silence: every output channel is written all the same.
+  if (data.nframes <= 0 || data.num_output_buses <= 0 || !data.outputs)
     return vst3::kResultOk;
   if (!IsSupportedSampleSize(data.symbolic_sample_size))
     return vst3::kInvalidArgument;
@@ -181,6 +181,14 @@ double** Channels<double>(v3_audio_bus_buffers& bus)
   return bus.channel_buffers_64;
 }
 
+// The host's main input bus; a bus without channels when the host gives none.
+v3_audio_bus_buffers InputBus(const v3_process_data& data)
+{
+  if (data.num_input_buses > 0 && data.inputs)
+    return data.inputs[0];
+  return v3_audio_bus_buffers{};
+}
+
 // The host's channel c of a bus, or null when the bus has no such channel.
 template <typename T>
 T* HostChannel(v3_audio_bus_buffers& bus, int c)
@@ -196,7 +204,7 @@ T* HostChannel(v3_audio_bus_buffers& bus, int c)
 template <typename T>
 void IPlugVST3ProcessorBase::ProcessBlock(v3_process_data& data)
 {
-  v3_audio_bus_buffers& inBus = data.inputs[0];
+  v3_audio_bus_buffers inBus = InputBus(data);
   v3_audio_bus_buffers& outBus = data.outputs[0];
   const int nFrames = data.nframes;
 
@@ -246,7 +254,7 @@ void IPlugVST3ProcessorBase::ProcessBlock(v3_process_data& data)
 template <typename T>
 void IPlugVST3ProcessorBase::CopyThrough(v3_process_data& data)
 {
-  v3_audio_bus_buffers& inBus = data.inputs[0];
+  v3_audio_bus_buffers inBus = InputBus(data);
   v3_audio_bus_buffers& outBus = data.outputs[0];
   const int nFrames = data.nframes;
   for (int c = 0; c < outBus.num_channels; ++c)

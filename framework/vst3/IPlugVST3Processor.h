@@ -51,6 +51,8 @@ public:
   // Whether the wrapper's bypass is on: its parameter last reached the processing with a
   // value above 0.5.
   bool IsWrapperBypassed() const { return mBypassed.load(std::memory_order_relaxed); }
+  // Sets the wrapper's bypass from a value of its parameter (or a restored flag).
+  void SetWrapperBypass(double value) { mBypassed.store(value > 0.5, std::memory_order_relaxed); }
 
 private:
   template <typename T>

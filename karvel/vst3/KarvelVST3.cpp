@@ -24,16 +24,14 @@ const FactoryInfoRecord vst3FactoryInfo = {
   16, // class texts are Unicode
 };
 
-// Fixed bytes, then the maker code and the plug-in code, each first character first.
-constexpr int32_t kMakerCode = iplug::FourCC("Kwen");
-constexpr int32_t kPlugCode = iplug::FourCC("KRV1");
-const uint8_t classId[16] = {
-  0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-  uint8_t(uint32_t(kMakerCode) >> 24), uint8_t(uint32_t(kMakerCode) >> 16),
-  uint8_t(uint32_t(kMakerCode) >> 8),  uint8_t(uint32_t(kMakerCode)),
-  uint8_t(uint32_t(kPlugCode) >> 24),  uint8_t(uint32_t(kPlugCode) >> 16),
-  uint8_t(uint32_t(kPlugCode) >> 8),   uint8_t(uint32_t(kPlugCode)),
-};
+// The class identifier: the words F2AEE70D and 00DE4F4E, then the maker code and the
+// plug-in code (each first character first). VST3 lays the 16 bytes out by the
+// platform's rule, COM order on Windows (0D E7 AE F2 DE 00 4E 4F ...) and four
+// big-endian words elsewhere (F2 AE E7 0D 00 DE 4F 4E ...), so that the text form that
+// hosts and presets store, F2AEE70D00DE4F4E4B77656E4B525631, is the same everywhere.
+constexpr uint32_t kMakerCode = uint32_t(iplug::FourCC("Kwen"));
+constexpr uint32_t kPlugCode = uint32_t(iplug::FourCC("KRV1"));
+const uint8_t classId[16] = V3_ID(0xF2AEE70Du, 0x00DE4F4Eu, kMakerCode, kPlugCode);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "EditorTestSupport.h"
 #include "HostModule.h"
 #include "HostPlugin.h"
+#include "KarvelClassId.h"
 #include "Karvel.h"
 #include "WindowSupport.h"
 
@@ -366,8 +367,7 @@ struct TestFrame
   v3_plugin_frame** AsFrame() { return reinterpret_cast<v3_plugin_frame**>(this); }
 };
 
-const uint8_t kKarvelClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                    'K',  'w',  'e',  'n',  'K',  'R',  'V',  '1'};
+using vst3test::kKarvelClassId;
 
 struct ModuleInstance
 {
@@ -405,6 +405,32 @@ v3_view_rect SizeOfView(v3_plugin_view** view)
   return r;
 }
 
+// The module's editor view with the host's frame (and run loop on X11).
+struct AttachedView
+{
+  TestRunLoop loop;
+  TestFrame frame;
+  v3_plugin_view** view = nullptr;
+};
+
+// Creates the module's editor view, attaches it to the host's window and runs the
+// host's event loop for 400 ms.
+::testing::AssertionResult Attach(ModuleInstance& m, HostWindow& host, AttachedView& v)
+{
+  v.view = m.CreateView("editor");
+  if (!v.view)
+    return ::testing::AssertionFailure() << "no editor view";
+#if !defined(_WIN32)
+  v.frame.loop = &v.loop;
+#endif
+  if (v3_cpp_obj(v.view)->set_frame(v.view, v.frame.AsFrame()) != V3_OK)
+    return ::testing::AssertionFailure() << "set_frame failed";
+  if (v3_cpp_obj(v.view)->attached(v.view, host.Parent(), kNativeType) != V3_OK)
+    return ::testing::AssertionFailure() << "attached failed";
+  host.Pump(400, [&] { v.loop.Dispatch(); });
+  return ::testing::AssertionSuccess();
+}
+
 } // namespace
 
 TEST(EditorWindow, ModuleViewSizeTypesAndContentScaleBeforeAttaching)
@@ -439,22 +465,55 @@ TEST(EditorWindow, ModuleViewSizeTypesAndContentScaleBeforeAttaching)
   EXPECT_EQ(v3_cpp_obj_unref(view), 0u);
 }
 
+TEST(EditorWindow, ModuleEditorShowsTheValuesAHostSetsOnTheControllerSide)
+{
+  HostWindow host(800, 1150);
+  ASSERT_TRUE(host.Ok()) << "no window system";
+  ModuleInstance m;
+  // Set before the editor opens: it opens with the stored value.
+  ASSERT_EQ(m.plug.Ctrl()->set_parameter_normalised(m.plug.controller, kMix, 0.0), V3_OK);
+  AttachedView attachedView;
+  ASSERT_TRUE(Attach(m, host, attachedView));
+  v3_plugin_view** view = attachedView.view;
+  auto tick = [&] { attachedView.loop.Dispatch(); };
+  void* child = host.Child();
+  ASSERT_NE(child, nullptr);
+
+  // The headless rendering of an instance with the same values.
+  Karvel expected(nullptr);
+  expected.SetParameterValue(kMix, 0.0);
+  auto rendering = [&] {
+    expected.OpenWindow(nullptr);
+    expected.GetUI()->Draw();
+    const std::vector<uint32_t> px = BufferPixels(expected.GetUI()->GetPixels());
+    expected.CloseWindow();
+    return px;
+  };
+  int sw = 0, sh = 0;
+  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), rendering()), 0);
+
+  // Set while the editor is open: its control follows.
+  ASSERT_EQ(m.plug.Ctrl()->set_parameter_normalised(m.plug.controller, kGate, 0.5), V3_OK);
+  host.Pump(200, tick);
+  expected.SetParameterValue(kGate, 50.0);
+  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), rendering()), 0);
+
+  EXPECT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
+  host.Pump(100);
+  EXPECT_EQ(v3_cpp_obj_unref(view), 0u);
+}
+
 TEST(EditorWindow, ModuleEditorInAHostWindowShowsTheDefaultsAndReportsEdits)
 {
   HostWindow host(800, 1150);
   ASSERT_TRUE(host.Ok()) << "no window system";
   ModuleInstance m;
-  v3_plugin_view** view = m.CreateView("editor");
-  ASSERT_NE(view, nullptr);
-  TestRunLoop loop;
-  TestFrame frame;
-#if !defined(_WIN32)
-  frame.loop = &loop;
-#endif
-  ASSERT_EQ(v3_cpp_obj(view)->set_frame(view, frame.AsFrame()), V3_OK);
-  ASSERT_EQ(v3_cpp_obj(view)->attached(view, host.Parent(), kNativeType), V3_OK);
+  AttachedView attachedView;
+  ASSERT_TRUE(Attach(m, host, attachedView));
+  v3_plugin_view** view = attachedView.view;
+  TestRunLoop& loop = attachedView.loop;
+  TestFrame& frame = attachedView.frame;
   auto tick = [&] { loop.Dispatch(); };
-  host.Pump(400, tick);
 #if !defined(_WIN32)
   EXPECT_GE(loop.fd, 0);
   EXPECT_EQ(loop.intervalMs, 16u);

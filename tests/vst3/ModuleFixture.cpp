@@ -6,9 +6,6 @@
 
 namespace vst3test {
 
-const uint8_t kKarvelClassId[16] = {0x0D, 0xE7, 0xAE, 0xF2, 0xDE, 0x00, 0x4E, 0x4F,
-                                    'K',  'w',  'e',  'n',  'K',  'R',  'V',  '1'};
-
 HostModule& Module()
 {
   static HostModule* module = [] {

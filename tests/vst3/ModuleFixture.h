@@ -5,6 +5,7 @@
 #include "HostModule.h"
 #include "HostObjects.h"
 #include "HostPlugin.h"
+#include "KarvelClassId.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@ using namespace vst3host;
 // The module, loaded (entry point called) for the whole test program.
 HostModule& Module();
 
-// The class identifier the module is expected to publish.
-extern const uint8_t kKarvelClassId[16];
 
 // GetPluginFactory, released at the end of the scope.
 class FactoryRef
@@ -99,6 +98,7 @@ struct RunSpec
   std::vector<int> blocks;
   std::vector<std::vector<Point>> changes; // per block (may be shorter than blocks)
   bool setup = true;                       // arrange buses and set processing up first
+  bool inputBus = true;                    // false: the host hands no input bus
 };
 
 using Channels = std::vector<std::vector<double>>;

@@ -26,6 +26,11 @@ Channels RunTyped(HostPlugin& plug, const RunSpec& plan, const Channels& input)
   std::vector<std::vector<T>>& outBuf = block.out;
   ParameterChanges& changes = block.changes;
   v3_process_data& data = block.data;
+  if (!plan.inputBus)
+  {
+    data.num_input_buses = 0;
+    data.inputs = nullptr;
+  }
 
   int start = 0;
   for (size_t b = 0; b < plan.blocks.size(); ++b)

@@ -24,7 +24,7 @@ cache=$(find "$home/.cache/ardour7/vst" -name '*.v3i' 2>/dev/null)
 [ "$(echo "$cache" | grep -c .)" = 1 ] || fail "expected one cache entry, found: $cache"
 [ "$(grep -c '<VST3Info ' "$cache")" = 1 ] || fail "expected one class in the cache entry"
 entry=$(grep '<VST3Info ' "$cache")
-for want in 'uid="0DE7AEF2DE004E4F4B77656E4B525631"' 'name="Karvel"' 'vendor="Brindlewerk"' \
+for want in 'uid="F2AEE70D00DE4F4E4B77656E4B525631"' 'name="Karvel"' 'vendor="Brindlewerk"' \
             'category="Fx|Dynamics"' 'version="1.0.0"' 'sdk-version="VST 3.7.6"' \
             'n_inputs="2"' 'n_outputs="2"' 'n_aux_inputs="0"' 'n_aux_outputs="0"' \
             'n_midi_inputs="0"' 'n_midi_outputs="0"'; do

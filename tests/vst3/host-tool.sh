@@ -10,7 +10,7 @@ fail() { echo "FAILED: $*"; exit 1; }
 
 "$host" info "$bundle" >"$work/info.txt"
 cat "$work/info.txt"
-grep -q '^class: "Karvel" id 0DE7AEF2DE004E4F4B77656E4B525631$' "$work/info.txt" || fail "class line"
+grep -q '^class: "Karvel" id F2AEE70D00DE4F4E4B77656E4B525631$' "$work/info.txt" || fail "class line"
 grep -q 'param 65536 "Bypass" .* flags automate,list,bypass$' "$work/info.txt" || fail "bypass parameter"
 grep -q 'bus: audio input 0 "Input" channels 2 main' "$work/info.txt" || fail "input bus"
 
@@ -39,6 +39,13 @@ cmp "$work/state-2-32.bin" "$work/state-2-64.bin" || fail "states differ between
 cmp "$work/a.wav" "$work/b.wav" || fail "a loaded state does not reproduce the run"
 "$host" process "$bundle" "$work/in2.wav" "$work/c.wav" --precision 64
 if cmp -s "$work/a.wav" "$work/c.wav"; then fail "the settings changed nothing"; fi
+
+# The wrapper's bypass survives a save and a load: both runs pass the input through.
+"$host" process "$bundle" "$work/in2.wav" "$work/bypass-a.wav" --set 65536=on --save-state "$work/bypass.bin"
+"$host" process "$bundle" "$work/in2.wav" "$work/bypass-b.wav" --load-state "$work/bypass.bin"
+cmp "$work/bypass-a.wav" "$work/bypass-b.wav" || fail "the loaded wrapper bypass does not pass the input through"
+[ "$(sox -m -v 1 "$work/in2.wav" -v -1 "$work/bypass-b.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')" = 0.000000 ] ||
+  fail "the bypassed output differs from the input"
 
 # Errors are reported.
 if "$host" process "$bundle" "$work/in2.wav" "$work/x.wav" --set Nothing=1 2>/dev/null; then fail "unknown parameter accepted"; fi

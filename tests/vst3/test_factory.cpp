@@ -139,14 +139,27 @@ TEST(Vst3Factory, ClassInformationInEveryFormByteForByte)
   EXPECT_EQ(f.api()->get_class_info(f.get(), -1, &info1), kInvalidArgument);
 }
 
-TEST(Vst3Factory, ClassIdentifierReadsAsTheWindowsGuid)
+TEST(Vst3Factory, ClassIdentifierHasOneTextFormOnEveryPlatform)
 {
-  // Data1 0xF2AEE70D, Data2 0x00DE, Data3 0x4F4E, little-endian; then "KwenKRV1".
-  const uint8_t* id = kKarvelClassId;
+  FactoryRef f;
+  v3_class_info info;
+  Scribble(info);
+  ASSERT_EQ(f.api()->get_class_info(f.get(), 0, &info), kOk);
+  const uint8_t* id = info.class_id;
+#if defined(_WIN32)
+  // A GUID: Data1 0xF2AEE70D, Data2 0x00DE, Data3 0x4F4E, little-endian; then "KwenKRV1".
   EXPECT_EQ(uint32_t(id[0]) | uint32_t(id[1]) << 8 | uint32_t(id[2]) << 16 | uint32_t(id[3]) << 24, 0xF2AEE70Du);
   EXPECT_EQ(uint32_t(id[4]) | uint32_t(id[5]) << 8, 0x00DEu);
   EXPECT_EQ(uint32_t(id[6]) | uint32_t(id[7]) << 8, 0x4F4Eu);
+#else
+  // Big-endian words: 0xF2AEE70D, 0x00DE4F4E; then "KwenKRV1".
+  EXPECT_EQ(uint32_t(id[0]) << 24 | uint32_t(id[1]) << 16 | uint32_t(id[2]) << 8 | uint32_t(id[3]), 0xF2AEE70Du);
+  EXPECT_EQ(uint32_t(id[4]) << 24 | uint32_t(id[5]) << 16 | uint32_t(id[6]) << 8 | uint32_t(id[7]), 0x00DE4F4Eu);
+#endif
   EXPECT_EQ(std::memcmp(id + 8, "KwenKRV1", 8), 0);
+  EXPECT_EQ(std::memcmp(id, kKarvelClassId, 16), 0);
+  // The text form hosts and presets store is the same on every platform.
+  EXPECT_EQ(ClassIdText(id), kKarvelClassIdText);
 }
 
 TEST(Vst3Factory, AnswersItsFourInterfacesWithOnePointer)

@@ -5,7 +5,9 @@
 #include "Karvel.h"
 #include "ModuleFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -228,6 +230,51 @@ TEST(Vst3ProcessingBypass, WrapperBypassIsSavedAsTheFlag)
   EXPECT_EQ(bypass, 1.0);
 }
 
+TEST(Vst3ProcessingBypass, WithoutAnInputBusEveryOutputChannelGetsTheBlockOfSilence)
+{
+  for (bool wrapperBypass : {false, true})
+  {
+    for (int channels : {1, 2})
+    {
+      for (int precision : {32, 64})
+      {
+        SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(precision) + " bit" +
+                     (wrapperBypass ? ", wrapper bypass" : ""));
+        Instance inst;
+        // Audio first, then blocks without an input bus: the outputs (filled with garbage
+        // before each block) carry what the same blocks of silence give.
+        RunSpec withInput;
+        withInput.channels = channels;
+        withInput.precision = precision;
+        withInput.blocks = Blocks(3, 256);
+        withInput.changes = {Settings()};
+        if (wrapperBypass)
+          withInput.changes[0].push_back({65536, 0, 1.0});
+        const Channels in = TestSignal(channels, 3 * 256, 2);
+        Channels got = RunModule(inst.plug, withInput, in);
+
+        RunSpec noInput = withInput;
+        noInput.setup = false;
+        noInput.inputBus = false;
+        noInput.changes.clear();
+        const Channels silence(static_cast<size_t>(channels), std::vector<double>(3 * 256, 0.0));
+        const Channels rest = RunModule(inst.plug, noInput, silence);
+
+        RunSpec whole = withInput;
+        whole.blocks = Blocks(6, 256);
+        Channels wholeIn = in;
+        for (int c = 0; c < channels; ++c)
+        {
+          auto& ch = got[static_cast<size_t>(c)];
+          ch.insert(ch.end(), rest[static_cast<size_t>(c)].begin(), rest[static_cast<size_t>(c)].end());
+          wholeIn[static_cast<size_t>(c)].resize(6 * 256, 0.0);
+        }
+        EXPECT_TRUE(SameSamples(got, RunReference(whole, wholeIn)));
+      }
+    }
+  }
+}
+
 TEST(Vst3ProcessingSetup, ResetsOnEverySetupAndWhenProcessingStops)
 {
   for (int precision : {32, 64})
@@ -370,7 +417,6 @@ TEST(Vst3ProcessingSetup, SampleSizesOtherThan32And64AreRefused)
   setup.sample_rate = 48000.0;
   EXPECT_EQ(proc->setup_processing(inst.plug.processor, &setup), kFalse);
   EXPECT_EQ(proc->get_latency_samples(inst.plug.processor), 0u);
-  EXPECT_EQ(proc->get_tail_samples(inst.plug.processor), 0u);
 }
 
 TEST(Vst3ProcessingSetup, AudioBeforeAnySetupIsRefusedWithoutTouchingBuffers)
@@ -394,6 +440,71 @@ TEST(Vst3ProcessingSetup, AudioBeforeAnySetupIsRefusedWithoutTouchingBuffers)
   for (auto& ch : out)
     for (float v : ch)
       EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Vst3Tail, AfterTheReportedTailTheOutputOfSilenceStaysBelow1e7)
+{
+  // The lowest split frequency ("Filter" 0, 1 Hz) decays slowest: with the high band
+  // removed throughout ("Gate" 100: a level within full scale never passes 0 dB), and
+  // with the gate letting everything through until it closes late ("Gate" 0, "Hold"
+  // 1000 ms).
+  struct Setting
+  {
+    const char* name;
+    std::vector<Point> points;
+  };
+  const Setting settings[] = {
+    {"low band", {{0, 0, 1.0}, {2, 0, 0.0}, {3, 0, 1.0}}},
+    {"late gate", {{0, 0, 0.0}, {1, 0, 1.0}, {2, 0, 0.0}, {3, 0, 1.0}}},
+  };
+  for (double rate : {44100.0, 48000.0, 96000.0})
+  {
+    uint32_t tail = 0;
+    int64_t longest = 0;
+    for (const Setting& setting : settings)
+    {
+      // Full scale: a step down from +1, and +1 for 1 / tan(pi / rate) samples after -1.
+      const int second = static_cast<int>(rate);
+      const int push = static_cast<int>(rate / 3.141592653589793);
+      for (int input : {0, 1})
+      {
+        SCOPED_TRACE(std::to_string(rate) + " Hz, " + setting.name + (input ? ", push" : ", step"));
+        Instance inst;
+        v3_process_setup setup{};
+        setup.symbolic_sample_size = V3_SAMPLE_64;
+        setup.max_block_size = 1024;
+        setup.sample_rate = rate;
+        ASSERT_EQ(inst.plug.Proc()->setup_processing(inst.plug.processor, &setup), kOk);
+        tail = inst.plug.Proc()->get_tail_samples(inst.plug.processor);
+        ASSERT_GT(tail, 0u);
+        ASSERT_LT(tail, uint32_t(10 * rate));
+
+        std::vector<double> x(static_cast<size_t>(second), input ? -1.0 : 1.0);
+        if (input)
+          x.resize(static_cast<size_t>(second + push), 1.0);
+        const size_t end = x.size();
+        x.resize(end + tail + 8192, 0.0);
+        RunSpec plan;
+        plan.rate = rate;
+        plan.maxBlock = 1024;
+        plan.blocks = Blocks(static_cast<int>((x.size() + 1023) / 1024), 1024);
+        x.resize(plan.blocks.size() * 1024, 0.0);
+        plan.changes = {setting.points};
+        const Channels out = RunModule(inst.plug, plan, Channels{x, x});
+        int64_t last = -1;
+        for (const auto& ch : out)
+          for (size_t i = end; i < ch.size(); ++i)
+            if (!(std::fabs(ch[i]) < 1e-7))
+              last = std::max<int64_t>(last, static_cast<int64_t>(i - end));
+        EXPECT_LT(last, int64_t(tail)) << "the output of silence reaches 1e-7 after the tail";
+        longest = std::max(longest, last + 1);
+      }
+    }
+    // The bound is sound, and not far above what these inputs need.
+    EXPECT_LE(tail, uint32_t(1.3 * double(longest))) << rate << " Hz: longest " << longest;
+    std::printf("tail at %.0f Hz: %u samples reported, %lld needed at most here\n", rate, tail,
+                static_cast<long long>(longest));
+  }
 }
 
 TEST(Vst3Buses, OneAudioBusEachWayInTheTwoConfigurations)

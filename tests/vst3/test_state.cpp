@@ -4,6 +4,7 @@
 #include "ModuleFixture.h"
 
 #include <cstring>
+#include <limits>
 
 using namespace vst3test;
 
@@ -126,6 +127,46 @@ TEST(Vst3State, RoundTripIntoAnotherInstance)
   EXPECT_TRUE(SameSamples(got, RunReference(plan, in)));
 }
 
+TEST(Vst3State, ValuesSetOnTheControllerAreStoredButReachTheProcessingOnlyThroughARestore)
+{
+  Instance inst;
+  auto* ctrl = inst.plug.Ctrl();
+  auto** obj = inst.plug.controller;
+  const struct
+  {
+    v3_param_id id;
+    double normalized;
+    v3_result result;
+  } sets[] = {
+    {0, 0.8, kOk},                                      // "Gate" 80
+    {1, 2.0, kOk},                                      // "Hold" clamped to 1000
+    {2, 0.375, kOk},                                    // "Filter" 37.5
+    {2, std::numeric_limits<double>::quiet_NaN(), kFalse}, // ignored
+    {3, 0.25, kOk},                                     // "Mix" 25
+    {4, 0.4, kOk},                                      // "Bypass" rounded to 0
+    {65536, 1.0, kOk},                                  // the wrapper's bypass: controller only
+  };
+  for (const auto& c : sets)
+    EXPECT_EQ(ctrl->set_parameter_normalised(obj, c.id, c.normalized), c.result) << c.id;
+  const Record stored = WithParams(80.0, 1000.0, 37.5, 25.0, 0.0);
+  const std::vector<uint8_t> saved = SaveState(inst.plug);
+  EXPECT_EQ(saved, Bytes(stored));
+
+  // The working values did not follow: the processing still runs with the defaults.
+  RunSpec plan;
+  plan.blocks = {256, 256};
+  const Channels in = TestSignal(2, 512, 6);
+  EXPECT_TRUE(SameSamples(RunModule(inst.plug, plan, in), RunReference(plan, in)));
+
+  // Restored into another instance, the values reach its processing.
+  Instance other;
+  MemoryStream stream(saved);
+  ASSERT_EQ(LoadState(other.plug, stream), kOk);
+  RunSpec want = plan;
+  want.changes = {{{0, 0, 0.8}, {1, 0, 1.0}, {2, 0, 0.375}, {3, 0, 0.25}, {4, 0, 0.0}}};
+  EXPECT_TRUE(SameSamples(RunModule(other.plug, plan, in), RunReference(want, in)));
+}
+
 TEST(Vst3State, FlagSetsTheBypassParameterOfTheController)
 {
   Instance inst;
@@ -136,8 +177,43 @@ TEST(Vst3State, FlagSetsTheBypassParameterOfTheController)
   ASSERT_EQ(LoadState(inst.plug, stream), kOk);
   EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 65536), 1.0);
   EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 0), 0.1225);
-  // The flag itself follows what reaches the processing, not the controller.
-  EXPECT_EQ(SaveState(inst.plug)[52], 0);
+  // The flag reaches the processing as well: a save gives back the same bytes.
+  EXPECT_EQ(SaveState(inst.plug), Bytes(r));
+}
+
+TEST(Vst3State, TheFlagSwitchesTheWrapperBypassThatTheProcessingGoesBy)
+{
+  // Saved by an instance whose host switched the wrapper's bypass on.
+  const std::vector<Point> settings = {{0, 0, 0.375}, {2, 0, 0.25}, {65536, 0, 1.0}};
+  Instance a;
+  RunSpec on;
+  on.blocks = {64};
+  on.changes = {settings};
+  RunModule(a.plug, on, TestSignal(2, 64));
+  const std::vector<uint8_t> saved = SaveState(a.plug);
+  ASSERT_EQ(saved.size(), 56u);
+  ASSERT_EQ(saved[52], 1);
+
+  for (int precision : {32, 64})
+  {
+    SCOPED_TRACE(precision);
+    Instance b;
+    MemoryStream stream(saved);
+    ASSERT_EQ(LoadState(b.plug, stream), kOk);
+    EXPECT_EQ(SaveState(b.plug), saved);
+    // The input passes through until the host sends 65536 = off in the third block;
+    // nothing re-sends 65536 = on.
+    RunSpec plan;
+    plan.precision = precision;
+    plan.blocks = {256, 256, 256, 256};
+    plan.changes = {{}, {}, {{65536, 0, 0.0}}};
+    const Channels in = TestSignal(2, 1024, 4);
+    const Channels got = RunModule(b.plug, plan, in);
+    RunSpec want = plan;
+    want.changes[0] = settings;
+    EXPECT_TRUE(SameSamples(got, RunReference(want, in)));
+    EXPECT_EQ(SaveState(b.plug)[52], 0);
+  }
 }
 
 TEST(Vst3State, StreamsAreReadInPiecesOfAtMost128Bytes)
@@ -168,7 +244,6 @@ TEST(Vst3State, StreamsAreReadInPiecesOfAtMost128Bytes)
     EXPECT_EQ(stream.seekRequests.back(), 52);
     const int pieces = c.maxPiece > 0 ? c.maxPiece : 128;
     EXPECT_GE(stream.readCalls, int((c.length + pieces - 1) / pieces) + 1);
-    r.flag = 0;
     EXPECT_EQ(SaveState(inst.plug), Bytes(r));
     EXPECT_EQ(inst.plug.Ctrl()->get_parameter_normalised(inst.plug.controller, 65536), 1.0);
   }

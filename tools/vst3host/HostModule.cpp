@@ -51,6 +51,15 @@ std::string HostModule::BinaryPathForBundle(const std::string& bundle)
 #endif
 }
 
+std::string HostModule::ModuleName(const std::string& bundleOrBinary)
+{
+  std::string name = BaseName(bundleOrBinary);
+  const size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0)
+    name.resize(dot);
+  return name;
+}
+
 bool HostModule::Load(const std::string& bundleOrBinary, bool callEntry)
 {
   Unload();

@@ -18,6 +18,8 @@ public:
 
   // The module binary for a bundle path (a path to the binary itself is kept as it is).
   static std::string BinaryPathForBundle(const std::string& bundle);
+  // The module's name: the bundle's (or the binary's) file name without its extension.
+  static std::string ModuleName(const std::string& bundleOrBinary);
 
   // Loads the binary and runs its entry point (ModuleEntry on Linux, InitDll on Windows)
   // unless callEntry is false. False with a message in Error() on failure.

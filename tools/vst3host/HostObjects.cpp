@@ -384,4 +384,23 @@ std::string FieldText(const char* field, size_t width)
   return std::string(field, n);
 }
 
+std::string ClassIdText(const uint8_t* id)
+{
+#if V3_COM_COMPAT
+  // A GUID: Data1, Data2 and Data3 little-endian, then Data4's eight bytes.
+  static const int kOrder[16] = {3, 2, 1, 0, 5, 4, 7, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+#else
+  // Four big-endian words: the bytes in order.
+  static const int kOrder[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+#endif
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  for (int i : kOrder)
+  {
+    text += kDigits[id[i] >> 4];
+    text += kDigits[id[i] & 15];
+  }
+  return text;
+}
+
 } // namespace vst3host

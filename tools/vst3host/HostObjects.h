@@ -180,5 +180,8 @@ std::string FromUtf16(const int16_t* text, size_t capacity);
 void ToUtf16(const std::string& text, int16_t* out, size_t capacity);
 // Fixed 8-bit field as text (stops at the first zero or the width).
 std::string FieldText(const char* field, size_t width);
+// A class identifier in the text form hosts and presets store, by the platform's rule
+// for its 16 bytes: a GUID on Windows, four big-endian words elsewhere.
+std::string ClassIdText(const uint8_t* id);
 
 } // namespace vst3host

@@ -2,6 +2,7 @@
 // points and talks to the plug-in only through the VST3 interfaces.
 //
 //   vst3host info BUNDLE
+//   vst3host moduleinfo BUNDLE [OUT.json]
 //   vst3host process BUNDLE IN.wav OUT.wav [--set NAME=VALUE ...] [--automation FILE]
 //            [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]
 
@@ -10,6 +11,7 @@
 #include "HostModule.h"
 #include "HostObjects.h"
 #include "HostPlugin.h"
+#include "ModuleInfo.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,23 +32,12 @@ int Usage()
 {
   std::fprintf(stderr,
                "usage: vst3host info BUNDLE\n"
+               "       vst3host moduleinfo BUNDLE [OUT.json]   (the bundle's moduleinfo.json; stdout without OUT)\n"
                "       vst3host process BUNDLE IN.wav OUT.wav [--set NAME=VALUE ...] [--automation FILE]\n"
                "                [--block N] [--rate R] [--precision 32|64] [--save-state F] [--load-state F]\n"
                "An automation file holds lines \"FRAME NAME VALUE\" (FRAME a sample position within the\n"
                "input, or seconds with the suffix s; NAME a parameter title or identifier; VALUE as for --set).\n");
   return 2;
-}
-
-std::string Hex(const uint8_t* id, size_t n)
-{
-  std::string s;
-  char b[3];
-  for (size_t i = 0; i < n; ++i)
-  {
-    std::snprintf(b, sizeof b, "%02X", id[i]);
-    s += b;
-  }
-  return s;
 }
 
 struct LoadedFactory
@@ -170,7 +161,7 @@ int CommandInfo(const std::string& bundle)
   std::printf("classes: %zu\n", classes.size());
   for (const v3_class_info_2& c : classes)
   {
-    std::printf("class: \"%s\" id %s\n", FieldText(c.name, 64).c_str(), Hex(c.class_id, 16).c_str());
+    std::printf("class: \"%s\" id %s\n", FieldText(c.name, 64).c_str(), ClassIdText(c.class_id).c_str());
     std::printf("  category: %s\n  sub-categories: %s\n  version: %s\n  sdk: %s\n  flags: %u\n  cardinality: %d\n",
                 FieldText(c.category, 32).c_str(), FieldText(c.sub_categories, 128).c_str(),
                 FieldText(c.version, 64).c_str(), FieldText(c.sdk_version, 64).c_str(), c.class_flags,
@@ -255,6 +246,32 @@ bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
+}
+
+int CommandModuleInfo(const std::string& bundle, const char* outPath)
+{
+  LoadedFactory lf;
+  if (!OpenFactory(bundle, lf))
+    return 1;
+  v3_factory_info fi;
+  std::memset(&fi, 0, sizeof fi);
+  if (Api<v3_plugin_factory>(lf.factory)->get_factory_info(lf.factory, &fi) != kOk)
+  {
+    std::fprintf(stderr, "vst3host: the factory gives no factory information\n");
+    return 1;
+  }
+  const std::string json = ModuleInfoJson(HostModule::ModuleName(bundle), fi, Classes(lf.factory));
+  if (!outPath)
+  {
+    std::fputs(json.c_str(), stdout);
+    return 0;
+  }
+  if (!WriteFile(outPath, std::vector<uint8_t>(json.begin(), json.end())))
+  {
+    std::fprintf(stderr, "vst3host: cannot write %s\n", outPath);
+    return 1;
+  }
+  return 0;
 }
 
 struct ProcessOptions
@@ -506,6 +523,8 @@ int main(int argc, char** argv)
   const std::string command = argv[1];
   if (command == "info" && argc == 3)
     return CommandInfo(argv[2]);
+  if (command == "moduleinfo" && (argc == 3 || argc == 4))
+    return CommandModuleInfo(argv[2], argc == 4 ? argv[3] : nullptr);
   if (command != "process" || argc < 5)
     return Usage();
 
