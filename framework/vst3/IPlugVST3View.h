@@ -60,6 +60,9 @@ private:
   v3_run_loop** mRunLoop = nullptr;
   bool mAttached = false;
   float mContentScale = 0.f; // 0: not given by the host
+  // The window size last reported to the host (getSize, or a resize request).
+  int mReportedWidth = 0;
+  int mReportedHeight = 0;
 };
 
 } // namespace iplug
