@@ -3,6 +3,8 @@
 // private Xvfb on Linux, Win32 under wine on Windows), with screenshots and pointer
 // input sent the way the window system delivers it.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -62,5 +64,14 @@ private:
 // wrapper that starts wine) and sets DISPLAY.
 void StartPrivateDisplay();
 void StopPrivateDisplay();
+
+// The private display for the whole of a test program:
+// ::testing::AddGlobalTestEnvironment(new PrivateDisplayEnvironment).
+class PrivateDisplayEnvironment : public ::testing::Environment
+{
+public:
+  void SetUp() override { StartPrivateDisplay(); }
+  void TearDown() override { StopPrivateDisplay(); }
+};
 
 } // namespace edtest

@@ -27,13 +27,7 @@ using namespace edtest;
 
 namespace {
 
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-  void SetUp() override { StartPrivateDisplay(); }
-  void TearDown() override { StopPrivateDisplay(); }
-};
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
+const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplayEnvironment);
 
 std::vector<uint32_t> BufferPixels(const PixelBuffer& px)
 {
