@@ -3,7 +3,10 @@
 // plug-in's editor in the host's window ("HWND" on Windows, "X11EmbedWindowID"
 // elsewhere, where the editor's events and frames run on the host's run loop).
 // The host cannot resize the view; the editor's own resize handle rescales it and the
-// view asks the host's frame to follow.
+// view asks the host's frame to follow. getSize reports the window the view opens: the
+// editor's size times its draw scale times the screen scale (the host's content scale,
+// else the platform's); a window that opens at another size than reported asks the
+// frame to resize while attaching, before its first frame.
 
 #include "vst3/ComPart.h"
 #include "vst3/Vst3Api.h"
