@@ -24,6 +24,15 @@ struct IGraphicsLinux::Impl
   int lastX = 0;
   int lastY = 0;
   bool buttonDown = false;
+  // While a drag hides the pointer, it is kept at the press point: each movement away
+  // counts as a relative step and the pointer is warped back. Events the server made
+  // before it carried out the last warp (serial below warpSerial) still count from
+  // where the pointer was; the first one after it counts from the press point.
+  bool pinned = false;
+  int pinX = 0;
+  int pinY = 0;
+  bool warpPending = false;
+  unsigned long warpSerial = 0;
 };
 
 namespace {
@@ -114,13 +123,63 @@ void IGraphicsLinux::PlatformResize()
 
 void IGraphicsLinux::PlatformHideCursor(bool hide)
 {
-  if (!mImpl->display)
+  Impl& im = *mImpl;
+  if (!im.display)
     return;
   if (hide)
-    XDefineCursor(mImpl->display, mImpl->window, mImpl->blankCursor);
+  {
+    // A drag that hides the pointer keeps it where the button went down.
+    if (im.buttonDown)
+    {
+      im.pinned = true;
+      im.pinX = im.lastX;
+      im.pinY = im.lastY;
+      im.warpPending = false;
+    }
+    XDefineCursor(im.display, im.window, im.blankCursor);
+  }
   else
-    XUndefineCursor(mImpl->display, mImpl->window);
-  XFlush(mImpl->display);
+  {
+    // Shown again where the drag began.
+    if (im.pinned)
+    {
+      im.pinned = false;
+      im.warpPending = false;
+      XWarpPointer(im.display, None, im.window, 0, 0, 0, 0, im.pinX, im.pinY);
+      im.lastX = im.pinX;
+      im.lastY = im.pinY;
+    }
+    XUndefineCursor(im.display, im.window);
+  }
+  XFlush(im.display);
+}
+
+void IGraphicsLinux::PinnedMotion(const void* event)
+{
+  Impl& im = *mImpl;
+  const XMotionEvent& m = static_cast<const XEvent*>(event)->xmotion;
+  // The first event after the warp counts from the press point (the motion the warp
+  // itself makes arrives there: no movement).
+  if (im.warpPending && m.serial >= im.warpSerial)
+  {
+    im.warpPending = false;
+    im.lastX = im.pinX;
+    im.lastY = im.pinY;
+  }
+  const float s = GetTotalScale();
+  const float dx = (m.x - im.lastX) / s, dy = (m.y - im.lastY) / s;
+  im.lastX = m.x;
+  im.lastY = m.y;
+  const bool left = (m.state & Button1Mask) != 0;
+  const bool right = (m.state & Button3Mask) != 0;
+  OnMouseDrag(im.pinX / s, im.pinY / s, dx, dy, ModFromState(m.state, left, right));
+  if (im.pinned && !im.warpPending && (m.x != im.pinX || m.y != im.pinY))
+  {
+    im.warpSerial = NextRequest(im.display);
+    im.warpPending = true;
+    XWarpPointer(im.display, None, im.window, 0, 0, 0, 0, im.pinX, im.pinY);
+    XFlush(im.display);
+  }
 }
 
 void IGraphicsLinux::ProcessEvents()
@@ -187,6 +246,11 @@ void IGraphicsLinux::ProcessEvents()
       }
       case MotionNotify:
       {
+        if (mImpl->pinned && mImpl->buttonDown)
+        {
+          PinnedMotion(&e);
+          break;
+        }
         // Only the latest position of a burst of motion matters.
         while (XCheckTypedWindowEvent(d, mImpl->window, MotionNotify, &e))
         {

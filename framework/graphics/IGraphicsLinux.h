@@ -31,6 +31,8 @@ protected:
 
 private:
   void Present();
+  // A motion event (an XEvent) while a drag keeps the pointer at the press point.
+  void PinnedMotion(const void* event);
   struct Impl;
   std::unique_ptr<Impl> mImpl;
 };

@@ -39,9 +39,12 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
-// Screen scale of a window: its DPI over 96, through GetDpiForWindow where Windows has it.
-float ScreenScaleOf(HWND hwnd)
+} // namespace
+
+// Through GetDpiForWindow where Windows has it.
+float IGraphicsWin::ScreenScaleOfWindow(void* window)
 {
+  const HWND hwnd = static_cast<HWND>(window);
   using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
   static const auto getDpi = reinterpret_cast<GetDpiForWindowFn>(
     reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
@@ -56,6 +59,8 @@ float ScreenScaleOf(HWND hwnd)
   }
   return dpi > 0 ? dpi / 96.f : 1.f;
 }
+
+namespace {
 
 IMouseMod ModFromWParam(WPARAM wParam)
 {
@@ -93,7 +98,9 @@ void* IGraphicsWin::PlatformOpenWindow(void* parent)
     {
       WNDCLASSEXW wc{};
       wc.cbSize = sizeof wc;
-      wc.style = CS_DBLCLKS | CS_OWNDC;
+      // Every size change repaints the whole window: the picture is drawn anew at the
+      // new size, not only in the strip a growth uncovers.
+      wc.style = CS_DBLCLKS | CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
       wc.lpfnWndProc = WndProc;
       wc.hInstance = instance;
       wc.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)); // IDC_ARROW
@@ -103,7 +110,7 @@ void* IGraphicsWin::PlatformOpenWindow(void* parent)
   }
   mInstance = instance;
   if (!IsScreenScaleFixed())
-    SetScreenScaleInternal(ScreenScaleOf(static_cast<HWND>(parent)));
+    SetScreenScaleInternal(ScreenScaleOfWindow(parent));
   HWND hwnd = CreateWindowExW(0, className.c_str(), L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
                               ShownWindowWidth(), ShownWindowHeight(), static_cast<HWND>(parent), nullptr, instance,
                               this);
@@ -145,9 +152,20 @@ void IGraphicsWin::PlatformCloseWindow()
 
 void IGraphicsWin::PlatformResize()
 {
-  if (mHWND)
-    SetWindowPos(static_cast<HWND>(mHWND), nullptr, 0, 0, ShownWindowWidth(), ShownWindowHeight(),
-                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  if (!mHWND)
+    return;
+  SetWindowPos(static_cast<HWND>(mHWND), nullptr, 0, 0, ShownWindowWidth(), ShownWindowHeight(),
+               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  // The pixel buffer is drawn anew at the next paint: all of it is to reach the screen,
+  // also where the window kept its old picture (a shrink, or the same pixel size).
+  InvalidateRect(static_cast<HWND>(mHWND), nullptr, FALSE);
+}
+
+void IGraphicsWin::MovePointerTo(int x, int y)
+{
+  POINT p{x, y};
+  ClientToScreen(static_cast<HWND>(mHWND), &p);
+  SetCursorPos(p.x, p.y);
 }
 
 void IGraphicsWin::PlatformHideCursor(bool hide)
@@ -155,13 +173,32 @@ void IGraphicsWin::PlatformHideCursor(bool hide)
   if (!mHWND)
     return;
   if (hide)
+  {
+    // A drag that hides the pointer keeps it where the button went down.
+    if (mButtonDown)
+    {
+      mPointerPinned = true;
+      mPinX = mLastX;
+      mPinY = mLastY;
+    }
     while (ShowCursor(FALSE) >= 0)
     {
     }
+  }
   else
+  {
+    // Shown again where the drag began.
+    if (mPointerPinned)
+    {
+      mPointerPinned = false;
+      MovePointerTo(mPinX, mPinY);
+      mLastX = mPinX;
+      mLastY = mPinY;
+    }
     while (ShowCursor(TRUE) < 0)
     {
     }
+  }
 }
 
 intptr_t IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wParam, intptr_t lParam)
@@ -235,7 +272,22 @@ intptr_t IGraphicsWin::HandleMessage(void* hwndPtr, unsigned msg, uintptr_t wPar
         const float dx = (x - mLastX) / s, dy = (y - mLastY) / s;
         mLastX = x;
         mLastY = y;
-        OnMouseDrag(x / s, y / s, dx, dy, mod);
+        if (mPointerPinned)
+        {
+          // The movement counts, the pointer goes back to the press point (the move
+          // this makes arrives there: no movement).
+          if (x != mPinX || y != mPinY)
+          {
+            MovePointerTo(mPinX, mPinY);
+            mLastX = mPinX;
+            mLastY = mPinY;
+          }
+          OnMouseDrag(mPinX / s, mPinY / s, dx, dy, mod);
+        }
+        else
+        {
+          OnMouseDrag(x / s, y / s, dx, dy, mod);
+        }
       }
       else
       {

@@ -2,13 +2,17 @@
 
 #include "graphics/IGraphics.h"
 #include "vst3/IPlugVST3.h"
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include "graphics/IGraphicsWin.h"
+#else
 #include "graphics/IGraphicsLinux.h"
 #endif
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 
 namespace iplug {
 
@@ -99,6 +103,22 @@ constexpr const char* kPlatformType = V3_VIEW_PLATFORM_TYPE_HWND;
 constexpr const char* kPlatformType = V3_VIEW_PLATFORM_TYPE_X11;
 #endif
 
+// Content scales a host may set: beyond them the editor's size means nothing (and its
+// pixel count would not fit).
+constexpr float kMinContentScale = 0.25f;
+constexpr float kMaxContentScale = 8.0f;
+
+bool FitsInt32(int64_t v)
+{
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// A host's rectangle whose width and height are int32 values.
+bool SizeFits(const v3_view_rect& r)
+{
+  return FitsInt32(int64_t(r.right) - r.left) && FitsInt32(int64_t(r.bottom) - r.top);
+}
+
 } // namespace
 
 v3_plugin_view** IPlugVST3View::Create(IPlugVST3& plug)
@@ -182,6 +202,12 @@ v3_result IPlugVST3View::attached(void* parent, const char* type)
     return vst3::kResultFalse;
   }
   mAttached = true;
+  // The window takes the screen scale of the parent's screen, which may not be the one
+  // the size reported to the host assumed: the host resizes before the first frame.
+  int w = 0, h = 0;
+  CurrentSize(w, h);
+  if (w != mReportedWidth || h != mReportedHeight)
+    EditorResized(w, h);
   RegisterWithRunLoop();
   return vst3::kResultOk;
 }
@@ -216,7 +242,12 @@ void IPlugVST3View::CurrentSize(int& width, int& height) const
     h = std::clamp(static_cast<int>(mPlug.RememberedHeight()), mPlug.GetMinHeight(), mPlug.GetMaxHeight());
     scale = std::clamp(mPlug.RememberedScale(), 0.5f, 2.0f);
   }
+  // The host's content scale, else the screen scale the window will take.
+#if defined(_WIN32)
+  const double screen = mContentScale > 0.f ? mContentScale : IGraphicsWin::ScreenScaleOfWindow(nullptr);
+#else
   const double screen = mContentScale > 0.f ? mContentScale : 1.0;
+#endif
   width = static_cast<int>(std::lround(w * double(scale) * screen));
   height = static_cast<int>(std::lround(h * double(scale) * screen));
 }
@@ -231,17 +262,20 @@ v3_result IPlugVST3View::getSize(v3_view_rect* rect)
   rect->top = 0;
   rect->right = w;
   rect->bottom = h;
+  mReportedWidth = w;
+  mReportedHeight = h;
   return vst3::kResultOk;
 }
 
 v3_result IPlugVST3View::onSize(v3_view_rect* rect)
 {
-  if (!rect)
+  if (!rect || !SizeFits(*rect))
     return vst3::kInvalidArgument;
   // The host cannot resize the editor; it may confirm the size the editor asked for.
   int w = 0, h = 0;
   CurrentSize(w, h);
-  return (rect->right - rect->left == w && rect->bottom - rect->top == h) ? vst3::kResultOk : vst3::kResultFalse;
+  return (int64_t(rect->right) - rect->left == w && int64_t(rect->bottom) - rect->top == h) ? vst3::kResultOk
+                                                                                            : vst3::kResultFalse;
 }
 
 v3_result IPlugVST3View::setFrame(v3_plugin_frame** frame)
@@ -261,19 +295,23 @@ v3_result IPlugVST3View::canResize()
 
 v3_result IPlugVST3View::checkSizeConstraint(v3_view_rect* rect)
 {
-  if (!rect)
+  if (!rect || !SizeFits(*rect))
     return vst3::kInvalidArgument;
   int w = 0, h = 0;
   CurrentSize(w, h);
-  rect->right = rect->left + w;
-  rect->bottom = rect->top + h;
+  const int64_t right = int64_t(rect->left) + w;
+  const int64_t bottom = int64_t(rect->top) + h;
+  if (!FitsInt32(right) || !FitsInt32(bottom))
+    return vst3::kInvalidArgument;
+  rect->right = static_cast<int32_t>(right);
+  rect->bottom = static_cast<int32_t>(bottom);
   return vst3::kResultOk;
 }
 
 v3_result IPlugVST3View::setContentScaleFactor(float factor)
 {
-  if (!(factor > 0.f) || !std::isfinite(factor))
-    return vst3::kResultFalse;
+  if (!(factor >= kMinContentScale && factor <= kMaxContentScale))
+    return vst3::kInvalidArgument;
   mContentScale = factor;
   mPlug.SetEditorScreenScale(factor);
   return vst3::kResultOk;
@@ -283,6 +321,8 @@ void IPlugVST3View::EditorResized(int width, int height)
 {
   if (!mFrame)
     return;
+  mReportedWidth = width;
+  mReportedHeight = height;
   v3_view_rect r{0, 0, width, height};
   v3_cpp_obj(mFrame)->resize_view(mFrame, reinterpret_cast<v3_plugin_view**>(&mView), &r);
 }

@@ -3,7 +3,10 @@
 // plug-in's editor in the host's window ("HWND" on Windows, "X11EmbedWindowID"
 // elsewhere, where the editor's events and frames run on the host's run loop).
 // The host cannot resize the view; the editor's own resize handle rescales it and the
-// view asks the host's frame to follow.
+// view asks the host's frame to follow. getSize reports the window the view opens: the
+// editor's size times its draw scale times the screen scale (the host's content scale,
+// else the platform's); a window that opens at another size than reported asks the
+// frame to resize while attaching, before its first frame.
 
 #include "vst3/ComPart.h"
 #include "vst3/Vst3Api.h"
@@ -60,6 +63,9 @@ private:
   v3_run_loop** mRunLoop = nullptr;
   bool mAttached = false;
   float mContentScale = 0.f; // 0: not given by the host
+  // The window size last reported to the host (getSize, or a resize request).
+  int mReportedWidth = 0;
+  int mReportedHeight = 0;
 };
 
 } // namespace iplug

@@ -114,13 +114,13 @@ HeadlessEditor::HeadlessEditor(int nParams)
   g->OpenWindow(nullptr);
 }
 
-IByteChunk SavedState(int32_t w, int32_t h, float scale)
+IByteChunk SavedState(int32_t w, int32_t h, float scale, std::initializer_list<double> params)
 {
   IByteChunk c;
   c.PutInt32(w);
   c.PutInt32(h);
   c.PutFloat32(scale);
-  for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
+  for (double v : params)
     c.PutFloat64(v);
   return c;
 }

@@ -8,6 +8,7 @@
 #include "plug/IGEditorDelegate.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,9 @@ protected:
 };
 
 // A saved state of Karvel as hosts hold it: the editor record (w x h at scale) and
-// the parameters at 0, 100, 0, 100 and 1.
-iplug::IByteChunk SavedState(int32_t w, int32_t h, float scale);
+// the parameters (by default 0, 100, 0, 100 and 1).
+iplug::IByteChunk SavedState(int32_t w, int32_t h, float scale,
+                             std::initializer_list<double> params = {0.0, 100.0, 0.0, 100.0, 1.0});
 
 // The editor record at the start of a saved state: width, height and scale.
 struct EditorRecord

@@ -1,5 +1,6 @@
 #include "WindowSupport.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #else
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -70,6 +72,14 @@ void HostWindow::SizeOf(void* window, int& width, int& height) const
   height = r.bottom - r.top;
 }
 
+void HostWindow::Resize(int width, int height)
+{
+  RECT r{0, 0, width, height};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  SetWindowPos(static_cast<HWND>(mParent), nullptr, 0, 0, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
 void HostWindow::Pump(int ms, const std::function<void()>& tick)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -87,11 +97,12 @@ void HostWindow::Pump(int ms, const std::function<void()>& tick)
   } while (std::chrono::steady_clock::now() < end);
 }
 
-std::vector<uint32_t> HostWindow::Capture(void* window, int& width, int& height) const
+std::vector<uint32_t> HostWindow::Capture(void* window, int& width, int& height, bool repaint) const
 {
   HWND hwnd = static_cast<HWND>(window);
   SizeOf(window, width, height);
-  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  if (repaint)
+    RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
   HDC src = GetDC(hwnd);
   HDC mem = CreateCompatibleDC(src);
   BITMAPINFO bi{};
@@ -142,6 +153,54 @@ void HostWindow::DragTo(void* window, int x, int y)
 void HostWindow::Move(void* window, int x, int y)
 {
   SendMessageW(static_cast<HWND>(window), WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+}
+
+namespace {
+void SendMouse(DWORD flags)
+{
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof in);
+}
+} // namespace
+
+void HostWindow::PointerPress(void* window, int x, int y)
+{
+  POINT p{x, y};
+  ClientToScreen(static_cast<HWND>(window), &p);
+  SetCursorPos(p.x, p.y);
+  SendMouse(MOUSEEVENTF_LEFTDOWN);
+}
+
+void HostWindow::PointerMoveBy(int dx, int dy)
+{
+  // Where the pointer is plus the step, held inside the screen as a mouse's pointer is.
+  POINT p{};
+  GetCursorPos(&p);
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  const int x = std::min(std::max(static_cast<int>(p.x) + dx, 0), w - 1);
+  const int y = std::min(std::max(static_cast<int>(p.y) + dy, 0), h - 1);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dx = static_cast<LONG>((x * 65535 + (w - 1) / 2) / (w - 1));
+  in.mi.dy = static_cast<LONG>((y * 65535 + (h - 1) / 2) / (h - 1));
+  in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  SendInput(1, &in, sizeof in);
+}
+
+void HostWindow::PointerRelease()
+{
+  SendMouse(MOUSEEVENTF_LEFTUP);
+}
+
+void HostWindow::PointerAt(void* window, int& x, int& y) const
+{
+  POINT p{};
+  GetCursorPos(&p);
+  ScreenToClient(static_cast<HWND>(window), &p);
+  x = p.x;
+  y = p.y;
 }
 
 void HostWindow::Wheel(void* window, int x, int y, int notches)
@@ -283,6 +342,12 @@ void HostWindow::SizeOf(void* window, int& width, int& height) const
   height = a.height;
 }
 
+void HostWindow::Resize(int width, int height)
+{
+  XResizeWindow(D(mDisplay), W(mParent), static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(D(mDisplay), False);
+}
+
 void HostWindow::Pump(int ms, const std::function<void()>& tick)
 {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -295,7 +360,7 @@ void HostWindow::Pump(int ms, const std::function<void()>& tick)
   } while (std::chrono::steady_clock::now() < end);
 }
 
-std::vector<uint32_t> HostWindow::Capture(void* window, int& width, int& height) const
+std::vector<uint32_t> HostWindow::Capture(void* window, int& width, int& height, bool) const
 {
   SizeOf(window, width, height);
   std::vector<uint32_t> out;
@@ -339,6 +404,44 @@ void HostWindow::DragTo(void* window, int x, int y)
 void HostWindow::Move(void* window, int x, int y)
 {
   SendMotion(D(mDisplay), W(window), x, y, 0);
+}
+
+void HostWindow::PointerPress(void* window, int x, int y)
+{
+  Display* d = D(mDisplay);
+  int rx = 0, ry = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, W(window), DefaultRootWindow(d), x, y, &rx, &ry, &child);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx, ry, CurrentTime);
+  XTestFakeButtonEvent(d, Button1, True, CurrentTime);
+  XSync(d, False);
+}
+
+void HostWindow::PointerMoveBy(int dx, int dy)
+{
+  // Where the pointer is plus the step; the server holds it inside the screen.
+  Display* d = D(mDisplay);
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(d, DefaultRootWindow(d), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  XTestFakeMotionEvent(d, DefaultScreen(d), rx + dx, ry + dy, CurrentTime);
+  XSync(d, False);
+}
+
+void HostWindow::PointerRelease()
+{
+  XTestFakeButtonEvent(D(mDisplay), Button1, False, CurrentTime);
+  XSync(D(mDisplay), False);
+}
+
+void HostWindow::PointerAt(void* window, int& x, int& y) const
+{
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0;
+  unsigned mask = 0;
+  x = y = 0;
+  XQueryPointer(D(mDisplay), W(window), &root, &child, &rx, &ry, &x, &y, &mask);
 }
 
 void HostWindow::Wheel(void* window, int x, int y, int notches)

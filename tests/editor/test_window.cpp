@@ -4,25 +4,22 @@
 // the picture strips; pointer input goes through the window system's messages.
 
 #include "EditorTestSupport.h"
-#include "HostModule.h"
-#include "HostPlugin.h"
-#include "KarvelClassId.h"
 #include "Karvel.h"
+#include "ViewHost.h"
 #include "WindowSupport.h"
-
-#include "travesty/view.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #if !defined(_WIN32)
 #include "graphics/IGraphicsLinux.h"
-#include <poll.h>
 #endif
 
 using namespace iplug;
@@ -30,21 +27,7 @@ using namespace edtest;
 
 namespace {
 
-class DisplayEnvironment : public ::testing::Environment
-{
-public:
-  void SetUp() override { StartPrivateDisplay(); }
-  void TearDown() override { StopPrivateDisplay(); }
-};
-const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new DisplayEnvironment);
-
-#if defined(_WIN32)
-constexpr const char* kNativeType = "HWND";
-constexpr const char* kOtherType = "X11EmbedWindowID";
-#else
-constexpr const char* kNativeType = "X11EmbedWindowID";
-constexpr const char* kOtherType = "HWND";
-#endif
+const auto* const gDisplay = ::testing::AddGlobalTestEnvironment(new PrivateDisplayEnvironment);
 
 std::vector<uint32_t> BufferPixels(const PixelBuffer& px)
 {
@@ -144,14 +127,15 @@ TEST(EditorWindow, KarvelEditorInAWindowShowsItsBufferAndTakesPointerInput)
   host.Pump(50, tick);
   EXPECT_NEAR(k.ParamAt(kGate)->Value(), 1.0, 1e-9);
 
-  // Mix dragged 64 pixels down: an eighth of the range.
+  // Mix dragged 64 pixels down: an eighth of the range. The hidden pointer goes back
+  // to the press point after each step, so each step starts there.
   host.Press(child, 293, 414);
   host.Pump(20, tick);
   host.DragTo(child, 293, 446);
   host.Pump(20, tick);
-  host.DragTo(child, 293, 478);
+  host.DragTo(child, 293, 446);
   host.Pump(20, tick);
-  host.Release(child, 293, 478);
+  host.Release(child, 293, 446);
   host.Pump(50, tick);
   EXPECT_NEAR(k.ParamAt(kMix)->Value(), 87.5, 1e-9);
 
@@ -237,173 +221,160 @@ TEST(EditorWindow, RestoreOnAnotherThreadResizesTheWindowAtTheEditorsNextFrame)
 }
 
 // ---------------------------------------------------------------------------------
-// Through the built module
+// Size changes and knob drags in a window, as users meet them
 
 namespace {
 
-// The host side of a view: IPlugFrame (with IRunLoop on X11).
-struct TestRunLoop
+// Karvel's editor in-process in a host window of its own, with the frames driven.
+struct WindowedKarvel
 {
-  const v3_run_loop_cpp* vtbl;
-  v3_event_handler** handler = nullptr;
-  int fd = -1;
-  v3_timer_handler** timer = nullptr;
-  uint64_t intervalMs = 0;
-  std::chrono::steady_clock::time_point next{};
-
-  static TestRunLoop* Self(void* self) { return static_cast<TestRunLoop*>(self); }
-  static v3_result V3_API Query(void*, const v3_tuid, void** obj)
+  HostWindow host{800, 1150};
+  Karvel k{nullptr};
+  void* child = nullptr;
+  WindowedKarvel()
   {
-    *obj = nullptr;
-    return V3_NO_INTERFACE;
-  }
-  static uint32_t V3_API Ref(void*) { return 2; }
-  static v3_result V3_API RegisterEvent(void* self, v3_event_handler** h, int fd)
-  {
-    Self(self)->handler = h;
-    Self(self)->fd = fd;
-    return V3_OK;
-  }
-  static v3_result V3_API UnregisterEvent(void* self, v3_event_handler**)
-  {
-    Self(self)->handler = nullptr;
-    Self(self)->fd = -1;
-    return V3_OK;
-  }
-  static v3_result V3_API RegisterTimer(void* self, v3_timer_handler** h, uint64_t ms)
-  {
-    Self(self)->timer = h;
-    Self(self)->intervalMs = ms;
-    return V3_OK;
-  }
-  static v3_result V3_API UnregisterTimer(void* self, v3_timer_handler**)
-  {
-    Self(self)->timer = nullptr;
-    return V3_OK;
-  }
-  static const v3_run_loop_cpp* Vtbl()
-  {
-    static const v3_run_loop_cpp v = [] {
-      v3_run_loop_cpp t{};
-      t.query_interface = Query;
-      t.ref = Ref;
-      t.unref = Ref;
-      t.loop.register_event_handler = RegisterEvent;
-      t.loop.unregister_event_handler = UnregisterEvent;
-      t.loop.register_timer = RegisterTimer;
-      t.loop.unregister_timer = UnregisterTimer;
-      return t;
-    }();
-    return &v;
-  }
-  TestRunLoop()
-    : vtbl(Vtbl())
-  {
-  }
-  // One round: the descriptor when readable, the timer when due.
-  void Dispatch()
-  {
-#if !defined(_WIN32)
-    if (handler && fd >= 0)
-    {
-      pollfd p{fd, POLLIN, 0};
-      if (poll(&p, 1, 0) > 0)
-        v3_cpp_obj(handler)->on_fd_is_set(handler, fd);
-    }
-#endif
-    const auto now = std::chrono::steady_clock::now();
-    if (timer && now >= next)
-    {
-      next = now + std::chrono::milliseconds(intervalMs);
-      v3_cpp_obj(timer)->on_timer(timer);
-    }
-  }
-};
-
-struct TestFrame
-{
-  const v3_plugin_frame_cpp* vtbl;
-  TestRunLoop* loop = nullptr;
-  std::vector<v3_view_rect> resizes;
-
-  static TestFrame* Self(void* self) { return static_cast<TestFrame*>(self); }
-  static v3_result V3_API Query(void* self, const v3_tuid iid, void** obj)
-  {
-    if (Self(self)->loop && v3_tuid_match(iid, v3_run_loop_iid))
-    {
-      *obj = Self(self)->loop;
-      return V3_OK;
-    }
-    if (v3_tuid_match(iid, v3_plugin_frame_iid) || v3_tuid_match(iid, v3_funknown_iid))
-    {
-      *obj = self;
-      return V3_OK;
-    }
-    *obj = nullptr;
-    return V3_NO_INTERFACE;
-  }
-  static uint32_t V3_API Ref(void*) { return 2; }
-  static v3_result V3_API ResizeView(void* self, v3_plugin_view** view, v3_view_rect* r)
-  {
-    Self(self)->resizes.push_back(*r);
-    return v3_cpp_obj(view)->on_size(view, r);
-  }
-  static const v3_plugin_frame_cpp* Vtbl()
-  {
-    static const v3_plugin_frame_cpp v = [] {
-      v3_plugin_frame_cpp t{};
-      t.query_interface = Query;
-      t.ref = Ref;
-      t.unref = Ref;
-      t.frame.resize_view = ResizeView;
-      return t;
-    }();
-    return &v;
-  }
-  TestFrame()
-    : vtbl(Vtbl())
-  {
-  }
-  v3_plugin_frame** AsFrame() { return reinterpret_cast<v3_plugin_frame**>(this); }
-};
-
-using vst3test::kKarvelClassId;
-
-struct ModuleInstance
-{
-  vst3host::HostModule module;
-  v3_plugin_factory** factory = nullptr;
-  vst3host::HostPlugin plug;
-  ModuleInstance()
-  {
-    if (!module.Load(KARVEL_VST3_BINARY))
-    {
-      ADD_FAILURE() << module.Error();
+    if (!host.Ok())
       return;
-    }
-    factory = module.GetFactory();
-    std::string error;
-    if (!factory || !plug.Create(factory, kKarvelClassId, error))
-      ADD_FAILURE() << "no instance: " << error;
+    child = k.OpenWindow(host.Parent());
+    Pump(300);
   }
-  ~ModuleInstance()
+  ~WindowedKarvel() { k.CloseWindow(); }
+  void Pump(int ms)
   {
-    plug.Destroy();
-    if (factory)
-      vst3host::Release(factory);
-  }
-  v3_plugin_view** CreateView(const char* name)
-  {
-    return plug.controller ? plug.Ctrl()->create_view(plug.controller, name) : nullptr;
+    host.Pump(ms, [this] {
+#if !defined(_WIN32)
+      if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
+        lg->OnTimer();
+#endif
+    });
   }
 };
 
-v3_view_rect SizeOfView(v3_plugin_view** view)
+// What a new headless Karvel draws after the given steps.
+struct Rendering
 {
-  v3_view_rect r{};
-  EXPECT_EQ(v3_cpp_obj(view)->get_size(view, &r), V3_OK);
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+};
+template <typename Steps>
+Rendering HeadlessRendering(Steps&& steps)
+{
+  Karvel expected(nullptr);
+  expected.OpenWindow(nullptr);
+  steps(expected);
+  expected.GetUI()->Draw();
+  const PixelBuffer& px = expected.GetUI()->GetPixels();
+  Rendering r{BufferPixels(px), px.Width(), px.Height()};
+  expected.CloseWindow();
   return r;
 }
+
+} // namespace
+
+TEST(EditorWindow, RestoreIntoTheOpenEditorShowsAllOfTheNewRenderingAtTheNextFrames)
+{
+  WindowedKarvel w;
+  ASSERT_NE(w.child, nullptr) << "no window system";
+  // Saved at 394 x 558, scale 1.5, with other knob positions: the window grows to
+  // 591 x 837, and all of it shows the new picture without the pointer moving.
+  const IByteChunk state = SavedState(394, 558, 1.5f, {62.0, 700.0, 35.0, 20.0, 0.0});
+  auto restore = [&](Karvel& k) {
+    k.ReadState(state, 0);
+    k.UpdateControlsFromParams();
+  };
+  restore(w.k);
+  w.Pump(300);
+  int sw = 0, sh = 0;
+  const std::vector<uint32_t> shot = w.host.Capture(w.child, sw, sh, false);
+  ASSERT_EQ(sw, 591);
+  ASSERT_EQ(sh, 837);
+  EXPECT_EQ(CountDifferent(shot, HeadlessRendering(restore).pixels), 0);
+}
+
+TEST(EditorWindow, CornerDragStoppedMidwayShowsTheRenderingAtThatScale)
+{
+  WindowedKarvel w;
+  ASSERT_NE(w.child, nullptr) << "no window system";
+  // The handle pressed and dragged in three steps to 1.25 (pixels from the window's
+  // corner), then held still.
+  const int press[2] = {384, 548};
+  const int steps[3][2] = {{420, 600}, {450, 640}, {480, 685}};
+  w.host.Press(w.child, press[0], press[1]);
+  w.Pump(50);
+  for (const auto& p : steps)
+  {
+    w.host.DragTo(w.child, p[0], p[1]);
+    w.Pump(50);
+  }
+  w.Pump(300);
+  EXPECT_NEAR(w.k.GetUI()->GetDrawScale(), 1.25f, 1e-6f);
+  int sw = 0, sh = 0;
+  const std::vector<uint32_t> shot = w.host.Capture(w.child, sw, sh, false);
+  // The same press and drag given to a headless editor, in its units as the window
+  // gives them (pixels over the scale drawn at that moment).
+  const Rendering expected = HeadlessRendering([&](Karvel& k) {
+    IGraphics* g = k.GetUI();
+    const IMouseMod left(true);
+    g->OnMouseDown(press[0] / g->GetTotalScale(), press[1] / g->GetTotalScale(), left);
+    int lastX = press[0], lastY = press[1];
+    for (const auto& p : steps)
+    {
+      const float s = g->GetTotalScale();
+      g->OnMouseDrag(p[0] / s, p[1] / s, (p[0] - lastX) / s, (p[1] - lastY) / s, left);
+      lastX = p[0];
+      lastY = p[1];
+    }
+  });
+  ASSERT_EQ(sw, expected.width);
+  ASSERT_EQ(sh, expected.height);
+  EXPECT_NEAR(sw, 492, 1);
+  EXPECT_NEAR(sh, 697, 1);
+  EXPECT_EQ(CountDifferent(shot, expected.pixels), 0);
+  w.host.Release(w.child, steps[2][0], steps[2][1]);
+  w.Pump(50);
+}
+
+TEST(EditorWindow, KnobDragKeepsTheHiddenPointerAtThePressPoint)
+{
+  WindowedKarvel w;
+  ASSERT_NE(w.child, nullptr) << "no window system";
+  // Gate (at 0) pressed at its centre, 143 pixels below the screen's top, and dragged
+  // up by 800 pixels with the real pointer: more than the 512 of the whole range and
+  // more than there is room for above the knob.
+  w.host.PointerPress(w.child, 100, 143);
+  w.Pump(50);
+  EXPECT_TRUE(w.k.GetUI()->IsMouseCursorHidden());
+  for (int i = 0; i < 40; ++i)
+  {
+    w.host.PointerMoveBy(0, -20);
+    w.Pump(20);
+  }
+  EXPECT_EQ(w.k.ParamAt(kGate)->Value(), 100.0);
+  int px = 0, py = 0;
+  w.host.PointerAt(w.child, px, py);
+  EXPECT_EQ(px, 100);
+  EXPECT_EQ(py, 143);
+  // Steps still count one by one: 256 pixels down is half the range.
+  for (int i = 0; i < 16; ++i)
+  {
+    w.host.PointerMoveBy(0, 16);
+    w.Pump(20);
+  }
+  EXPECT_EQ(w.k.ParamAt(kGate)->Value(), 50.0);
+  w.host.PointerRelease();
+  w.Pump(100);
+  // Shown again where the drag began.
+  EXPECT_FALSE(w.k.GetUI()->IsMouseCursorHidden());
+  w.host.PointerAt(w.child, px, py);
+  EXPECT_EQ(px, 100);
+  EXPECT_EQ(py, 143);
+  EXPECT_EQ(w.k.ParamAt(kGate)->Value(), 50.0);
+}
+
+// ---------------------------------------------------------------------------------
+// Through the built module
+
+namespace {
 
 // The module's editor view with the host's frame (and run loop on X11).
 struct AttachedView
@@ -462,6 +433,87 @@ TEST(EditorWindow, ModuleViewSizeTypesAndContentScaleBeforeAttaching)
 
   // An attachment to a platform the view does not support fails.
   EXPECT_EQ(v3_cpp_obj(view)->attached(view, reinterpret_cast<void*>(1), kOtherType), V3_FALSE);
+  EXPECT_EQ(v3_cpp_obj_unref(view), 0u);
+}
+
+TEST(EditorWindow, ModuleViewRefusesRectanglesAndScalesThatDoNotFit)
+{
+  ModuleInstance m;
+  v3_plugin_view** view = m.CreateView("editor");
+  ASSERT_NE(view, nullptr);
+  constexpr int32_t kMin = INT32_MIN, kMax = INT32_MAX;
+  constexpr v3_result kInvalid = static_cast<v3_result>(V3_INVALID_ARG);
+
+  // onSize: the host may only confirm the editor's own size; a size that is no int32 is
+  // refused as an invalid argument.
+  const struct
+  {
+    v3_view_rect r;
+    v3_result result;
+  } sizes[] = {
+    {{kMin, 0, 0, 558}, kInvalid},
+    {{0, kMin, 394, kMax}, kInvalid},
+    {{kMax, 0, kMin, 558}, kInvalid},
+    {{kMin, kMin, kMax, kMax}, kInvalid},
+    {{kMin, kMin, kMin + 394, kMin + 558}, V3_OK},
+    {{kMax - 394, kMax - 558, kMax, kMax}, V3_OK},
+    {{0, 0, 394, 558}, V3_OK},
+    {{0, 0, 395, 558}, V3_FALSE},
+  };
+  for (const auto& c : sizes)
+  {
+    v3_view_rect r = c.r;
+    EXPECT_EQ(v3_cpp_obj(view)->on_size(view, &r), c.result) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+  }
+
+  // checkSizeConstraint: the editor's size from the rectangle's corner, refused (and
+  // left alone) when the rectangle's size or the corner plus the editor's size is no int32.
+  const struct
+  {
+    v3_view_rect r;
+    v3_result result;
+    v3_view_rect after;
+  } constraints[] = {
+    {{kMax - 100, 0, kMax, 558}, kInvalid, {kMax - 100, 0, kMax, 558}},
+    {{0, kMax - 10, 394, kMax}, kInvalid, {0, kMax - 10, 394, kMax}},
+    {{kMin, kMin, 0, 0}, kInvalid, {kMin, kMin, 0, 0}},
+    {{kMin, kMin, kMin + 1, kMin + 1}, V3_OK, {kMin, kMin, kMin + 394, kMin + 558}},
+    {{-10, 5, 0, 0}, V3_OK, {-10, 5, 384, 563}},
+  };
+  for (const auto& c : constraints)
+  {
+    v3_view_rect r = c.r;
+    EXPECT_EQ(v3_cpp_obj(view)->check_size_constraint(view, &r), c.result) << c.r.left << " " << c.r.top;
+    EXPECT_EQ(r.left, c.after.left);
+    EXPECT_EQ(r.top, c.after.top);
+    EXPECT_EQ(r.right, c.after.right);
+    EXPECT_EQ(r.bottom, c.after.bottom);
+  }
+
+  // Content scales from 0.25 to 8 only; a refused one changes nothing.
+  v3_plugin_view_content_scale** scale = nullptr;
+  ASSERT_EQ(v3_cpp_obj_query_interface(view, v3_plugin_view_content_scale_iid, &scale), V3_OK);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (float f : {1e7f, 8.01f, 0.24f, 0.0f, -1.0f, 1e-30f, std::numeric_limits<float>::quiet_NaN(), inf, -inf})
+  {
+    EXPECT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, f), kInvalid) << f;
+    const v3_view_rect r = SizeOfView(view);
+    EXPECT_EQ(r.right, 394) << f;
+    EXPECT_EQ(r.bottom, 558) << f;
+  }
+  const struct
+  {
+    float factor;
+    int32_t w, h;
+  } accepted[] = {{8.0f, 3152, 4464}, {0.25f, 99, 140}};
+  for (const auto& a : accepted)
+  {
+    EXPECT_EQ(v3_cpp_obj(scale)->set_content_scale_factor(scale, a.factor), V3_OK);
+    const v3_view_rect r = SizeOfView(view);
+    EXPECT_EQ(r.right, a.w) << a.factor;
+    EXPECT_EQ(r.bottom, a.h) << a.factor;
+  }
+  v3_cpp_obj_unref(scale);
   EXPECT_EQ(v3_cpp_obj_unref(view), 0u);
 }
 
