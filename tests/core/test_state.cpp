@@ -2,6 +2,7 @@
 // records, and the editor record with the editor closed and open.
 
 #include "Karvel.h"
+#include "SavedStateRecord.h"
 #include "graphics/IGraphics.h"
 
 #include <gtest/gtest.h>
@@ -15,15 +16,9 @@ using namespace iplug;
 
 namespace {
 
-IByteChunk Record(int32_t w, int32_t h, float scale, std::vector<double> params)
+IByteChunk Record(int32_t w, int32_t h, float scale, const std::vector<double>& params)
 {
-  IByteChunk c;
-  c.PutInt32(w);
-  c.PutInt32(h);
-  c.PutFloat32(scale);
-  for (double v : params)
-    c.PutFloat64(v);
-  return c;
+  return testsupport::SavedStateRecord(w, h, scale, params);
 }
 
 IByteChunk Truncated(const IByteChunk& c, int size)

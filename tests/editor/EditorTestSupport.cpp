@@ -1,5 +1,7 @@
 #include "EditorTestSupport.h"
 
+#include "SavedStateRecord.h"
+
 #include "resources/ModuleResources.h"
 
 #include <gtest/gtest.h>
@@ -116,13 +118,7 @@ HeadlessEditor::HeadlessEditor(int nParams)
 
 IByteChunk SavedState(int32_t w, int32_t h, float scale, std::initializer_list<double> params)
 {
-  IByteChunk c;
-  c.PutInt32(w);
-  c.PutInt32(h);
-  c.PutFloat32(scale);
-  for (double v : params)
-    c.PutFloat64(v);
-  return c;
+  return testsupport::SavedStateRecord(w, h, scale, params);
 }
 
 EditorRecord EditorRecordOf(const IByteChunk& state)

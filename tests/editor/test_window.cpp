@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -81,26 +82,65 @@ void ExpectMixAtItsLastFrame(const std::vector<uint32_t>& shot, int w, int h)
   EXPECT_GT(first, 5.0 * last + 1.0);
 }
 
+// Karvel's editor in-process in a host window of its own, with the frames driven.
+struct WindowedKarvel
+{
+  HostWindow host{800, 1150};
+  Karvel k{nullptr};
+  void* child = nullptr;
+  WindowedKarvel()
+  {
+    if (!host.Ok())
+      return;
+    child = k.OpenWindow(host.Parent());
+    Pump(300);
+  }
+  ~WindowedKarvel() { k.CloseWindow(); }
+  // One round of the editor's frame driver (X11: its timer; Win32: the window's own).
+  std::function<void()> Ticker()
+  {
+    return [this] {
+#if !defined(_WIN32)
+      if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
+        lg->OnTimer();
+#endif
+    };
+  }
+  void Pump(int ms) { host.Pump(ms, Ticker()); }
+};
+
+// What a new headless Karvel draws after the given steps.
+struct Rendering
+{
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+};
+template <typename Steps>
+Rendering HeadlessRendering(Steps&& steps)
+{
+  Karvel expected(nullptr);
+  expected.OpenWindow(nullptr);
+  steps(expected);
+  expected.GetUI()->Draw();
+  const PixelBuffer& px = expected.GetUI()->GetPixels();
+  Rendering r{BufferPixels(px), px.Width(), px.Height()};
+  expected.CloseWindow();
+  return r;
+}
+
 } // namespace
 
 TEST(EditorWindow, KarvelEditorInAWindowShowsItsBufferAndTakesPointerInput)
 {
-  HostWindow host(800, 1150);
-  ASSERT_TRUE(host.Ok()) << "no window system";
-  Karvel k(nullptr);
-  void* w = k.OpenWindow(host.Parent());
-  ASSERT_NE(w, nullptr);
+  WindowedKarvel w;
+  ASSERT_NE(w.child, nullptr) << "no window system";
+  HostWindow& host = w.host;
+  Karvel& k = w.k;
   IGraphics* g = k.GetUI();
   ASSERT_NE(g, nullptr);
-  auto tick = [&] {
-#if !defined(_WIN32)
-    if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
-      lg->OnTimer();
-#endif
-  };
-  host.Pump(300, tick);
+  auto tick = w.Ticker();
   void* child = host.Child();
-  ASSERT_EQ(child, w);
+  ASSERT_EQ(child, w.child);
   int cw = 0, ch = 0;
   host.SizeOf(child, cw, ch);
   EXPECT_EQ(cw, 394);
@@ -161,35 +201,22 @@ TEST(EditorWindow, KarvelEditorInAWindowShowsItsBufferAndTakesPointerInput)
 
 TEST(EditorWindow, RestoreOnAnotherThreadResizesTheWindowAtTheEditorsNextFrame)
 {
-  HostWindow host(800, 1150);
-  ASSERT_TRUE(host.Ok()) << "no window system";
-  Karvel k(nullptr);
-  void* w = k.OpenWindow(host.Parent());
-  ASSERT_NE(w, nullptr);
+  WindowedKarvel w;
+  ASSERT_NE(w.child, nullptr) << "no window system";
+  HostWindow& host = w.host;
+  Karvel& k = w.k;
   IGraphics* g = k.GetUI();
   ASSERT_NE(g, nullptr);
   std::vector<std::pair<int, int>> notices;
   k.editorResizeListener = [&](int width, int height) { notices.emplace_back(width, height); };
-  auto tick = [&] {
-#if !defined(_WIN32)
-    if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
-      lg->OnTimer();
-#endif
-  };
-  host.Pump(200, tick);
+  auto tick = w.Ticker();
   void* child = host.Child();
-  ASSERT_EQ(child, w);
+  ASSERT_EQ(child, w.child);
 
   // The host restores a state on a thread of its own while the editor keeps drawing.
   std::atomic<bool> done{false};
   std::thread restorer([&] {
-    IByteChunk c;
-    c.PutInt32(500);
-    c.PutInt32(700);
-    c.PutFloat32(1.5f);
-    for (double v : {0.0, 100.0, 0.0, 100.0, 1.0})
-      c.PutFloat64(v);
-    k.ReadState(c, 0);
+    k.ReadState(SavedState(500, 700, 1.5f), 0);
     k.UpdateControlsFromParams();
     done.store(true);
   });
@@ -222,54 +249,6 @@ TEST(EditorWindow, RestoreOnAnotherThreadResizesTheWindowAtTheEditorsNextFrame)
 
 // ---------------------------------------------------------------------------------
 // Size changes and knob drags in a window, as users meet them
-
-namespace {
-
-// Karvel's editor in-process in a host window of its own, with the frames driven.
-struct WindowedKarvel
-{
-  HostWindow host{800, 1150};
-  Karvel k{nullptr};
-  void* child = nullptr;
-  WindowedKarvel()
-  {
-    if (!host.Ok())
-      return;
-    child = k.OpenWindow(host.Parent());
-    Pump(300);
-  }
-  ~WindowedKarvel() { k.CloseWindow(); }
-  void Pump(int ms)
-  {
-    host.Pump(ms, [this] {
-#if !defined(_WIN32)
-      if (auto* lg = dynamic_cast<IGraphicsLinux*>(k.GetUI()))
-        lg->OnTimer();
-#endif
-    });
-  }
-};
-
-// What a new headless Karvel draws after the given steps.
-struct Rendering
-{
-  std::vector<uint32_t> pixels;
-  int width = 0, height = 0;
-};
-template <typename Steps>
-Rendering HeadlessRendering(Steps&& steps)
-{
-  Karvel expected(nullptr);
-  expected.OpenWindow(nullptr);
-  steps(expected);
-  expected.GetUI()->Draw();
-  const PixelBuffer& px = expected.GetUI()->GetPixels();
-  Rendering r{BufferPixels(px), px.Width(), px.Height()};
-  expected.CloseWindow();
-  return r;
-}
-
-} // namespace
 
 TEST(EditorWindow, RestoreIntoTheOpenEditorShowsAllOfTheNewRenderingAtTheNextFrames)
 {
@@ -531,24 +510,22 @@ TEST(EditorWindow, ModuleEditorShowsTheValuesAHostSetsOnTheControllerSide)
   void* child = host.Child();
   ASSERT_NE(child, nullptr);
 
-  // The headless rendering of an instance with the same values.
-  Karvel expected(nullptr);
-  expected.SetParameterValue(kMix, 0.0);
-  auto rendering = [&] {
-    expected.OpenWindow(nullptr);
-    expected.GetUI()->Draw();
-    const std::vector<uint32_t> px = BufferPixels(expected.GetUI()->GetPixels());
-    expected.CloseWindow();
-    return px;
-  };
+  // Equal to the headless rendering of an instance with the same values.
   int sw = 0, sh = 0;
-  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), rendering()), 0);
+  const auto mixAt0 = [](Karvel& k) {
+    k.SetParameterValue(kMix, 0.0);
+    k.UpdateControlsFromParams();
+  };
+  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), HeadlessRendering(mixAt0).pixels), 0);
 
   // Set while the editor is open: its control follows.
   ASSERT_EQ(m.plug.Ctrl()->set_parameter_normalised(m.plug.controller, kGate, 0.5), V3_OK);
   host.Pump(200, tick);
-  expected.SetParameterValue(kGate, 50.0);
-  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), rendering()), 0);
+  const auto gateAt50 = [&](Karvel& k) {
+    k.SetParameterValue(kGate, 50.0);
+    mixAt0(k);
+  };
+  EXPECT_EQ(CountDifferent(host.Capture(child, sw, sh), HeadlessRendering(gateAt50).pixels), 0);
 
   EXPECT_EQ(v3_cpp_obj(view)->removed(view), V3_OK);
   host.Pump(100);
